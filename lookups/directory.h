@@ -1,0 +1,42 @@
+// The ASN directory: a substring search over the table `asn` of an SQLite
+// database file.
+#ifndef TESSARIN_LOOKUPS_DIRECTORY_H_
+#define TESSARIN_LOOKUPS_DIRECTORY_H_
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace tessarin {
+
+// The directory database file, resolved against the working directory at
+// each search.
+inline constexpr const char* DB_FILE = "asn.db";
+
+// One stored value: NULL, a 64-bit integer, a double or UTF-8 text.
+using DirectoryValue = std::variant<std::monostate, int64_t, double, std::string>;
+// One table row: every column, in table order.
+using DirectoryRow = std::vector<DirectoryValue>;
+
+// Runs the search of `search_by` ("ASN", "Name", "Type" or "Location") for
+// rows containing `search_term` (SQLite LIKE, "%" term "%") and calls
+// `on_row` for each in scan order; the row object is reused between calls.
+// Any other `search_by` calls nothing (the file is still opened). Throws
+// Failure (kind "DirectoryError ...") on any engine failure, on invalid UTF-8
+// in a text value, and rethrows what `on_row` throws; the connection is
+// closed on every path.
+void scan_directory(std::string_view search_term, std::string_view search_by,
+                    const std::function<void(const DirectoryRow&)>& on_row,
+                    const std::string& db_file = DB_FILE);
+
+// The same search, collected: every matching row in scan order.
+std::vector<DirectoryRow> query_database(std::string_view search_term,
+                                         std::string_view search_by,
+                                         const std::string& db_file = DB_FILE);
+
+}  // namespace tessarin
+
+#endif  // TESSARIN_LOOKUPS_DIRECTORY_H_
