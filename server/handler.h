@@ -1,0 +1,44 @@
+// The contract between the HTTP layer and the request handlers: what a
+// handler is given and what it answers.
+#ifndef TESSARIN_SERVER_HANDLER_H_
+#define TESSARIN_SERVER_HANDLER_H_
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "server/decoding.h"
+
+namespace tessarin {
+
+// What a handler sees of its request: the method, the decoded path
+// parameters in pattern order and the form fields of the body.
+struct Call {
+  std::string method;
+  std::vector<std::string> params;
+  FormFields form;
+};
+
+// A handler's answer. Header values are stored as the ISO-8859-1 bytes that
+// go on the wire; add them with add_header().
+struct Answer {
+  int status = 200;
+  std::string content_type = "text/html; charset=utf-8";
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  // Hand the body to the HTTP layer in pieces: it goes out with chunked
+  // transfer coding and without Content-Length.
+  bool chunked = false;
+};
+
+// Adds header `name` with the UTF-8 text `value`, written as ISO-8859-1.
+// Throws Failure when the value holds a CR or LF or a character above U+00FF,
+// which no header can carry.
+void add_header(Answer& answer, std::string_view name, std::string_view value);
+
+using Handler = Answer (*)(const Call& call);
+
+}  // namespace tessarin
+
+#endif  // TESSARIN_SERVER_HANDLER_H_

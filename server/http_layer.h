@@ -1,0 +1,31 @@
+// The console's HTTP front, on top of cpp-httplib: route dispatch, the
+// server's own answers, framing headers, the request log and one thread per
+// connection.
+#ifndef TESSARIN_SERVER_HTTP_LAYER_H_
+#define TESSARIN_SERVER_HTTP_LAYER_H_
+
+#include <httplib.h>
+
+#include <span>
+#include <string_view>
+
+#include "server/routes.h"
+
+namespace tessarin {
+
+// Sets `server` up to serve `routes` (which must outlive it): exact path
+// matching after percent-decoding, HEAD with GET, OPTIONS everywhere, 404 and
+// 405 pages, a 403 for a Host that names no local address, a 500 diagnostic
+// page for a failed handler, Date and Server headers, one log line per
+// request on standard error, and a new thread for every connection, each
+// closed after its answer.
+void configure_server(httplib::Server& server, std::span<const Route> routes);
+
+// True when a Host header value may reach the console: absent (empty), an IP
+// address literal, "localhost" or a name ending in ".localhost", each with or
+// without a port. Anything else is a name a foreign site could point at us.
+bool is_local_host(std::string_view host);
+
+}  // namespace tessarin
+
+#endif  // TESSARIN_SERVER_HTTP_LAYER_H_

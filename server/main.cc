@@ -1,0 +1,100 @@
+// Start-up: the route table, the browser task one second after start, then
+// the HTTP server on the main thread until an interrupt.
+#include <httplib.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "server/app.h"
+#include "server/browser.h"
+#include "server/http_layer.h"
+#include "server/routes.h"
+
+using namespace tessarin;
+
+namespace {
+
+void say(std::FILE* stream, const std::string& text) {
+  std::fputs(text.c_str(), stream);
+  std::fflush(stream);
+}
+
+}  // namespace
+
+int main() {
+  // Writes to a closed connection must fail with EPIPE, not end the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  // SIGINT and SIGTERM are blocked in every thread and taken by a watcher
+  // with sigwait, so that stopping the server never runs inside a signal
+  // handler. Threads inherit the mask, hence before any thread starts.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+  httplib::Server server;
+  configure_server(server, route_table());
+
+  // The only coordination with the server is the delay: the browser opens
+  // one second after start, even when the port could not be bound.
+  std::thread browser([] {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    open_browser();
+  });
+
+  std::atomic<bool> served{false};
+  std::thread watcher([&server, &served, &stop_signals] {
+    int signal_number = 0;
+    sigwait(&stop_signals, &signal_number);
+    // A signal between binding and accepting would find the server not yet
+    // running, so stop is repeated until the accept loop has returned.
+    while (!served) {
+      server.stop();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+
+  say(stdout, std::string(" * Serving Tessarin app '") + APP_NAME +
+                  "'\n * Debug mode: on\n");
+
+  int status = 0;
+  if (!server.bind_to_port(HOST, PORT)) {
+    int error = errno;
+    std::string text = std::string("Could not bind ") + HOST + ":" +
+                       std::to_string(PORT) + ": " +
+                       (error ? std::strerror(error) : "unknown reason") + "\n";
+    if (error == EADDRINUSE) {
+      text += "Port " + std::to_string(PORT) +
+              " is in use by another program. Stop that program and start "
+              "the console again.\n";
+    }
+    say(stderr, text);
+    status = 1;
+  } else {
+    say(stderr,
+        "WARNING: This is a development server. Do not use it in a "
+        "production deployment.\n * Running on " +
+            console_address() + "\nPress CTRL+C to quit\n");
+    server.listen_after_bind();
+  }
+
+  served = true;
+  pthread_kill(watcher.native_handle(), SIGTERM);  // wakes an idle watcher
+  watcher.join();
+  browser.join();
+
+  // Request threads still running are abandoned: ending here, without
+  // destructors, keeps them from touching a server that is being torn down.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(status);
+}
