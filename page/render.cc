@@ -1,7 +1,6 @@
 #include "page/render.h"
 
 #include <kainjow/mustache.hpp>
-
 #include <type_traits>
 
 #include "page/text.h"
@@ -41,17 +40,20 @@ const DirectoryValue kNull;
 
 void append_result_row(std::string& out, const DirectoryRow& row) {
   out += "          <tr>";
-  for (size_t i = 0; i < 4; ++i) append_cell(out, i < row.size() ? row[i] : kNull);
+  for (size_t i = 0; i < 4; ++i)
+    append_cell(out, i < row.size() ? row[i] : kNull);
   std::string asn;
   append_value_text(asn, row.empty() ? kNull : row[0]);
-  out += "<td><button class=\"btn btn-primary btn-sm\" onclick=\"openRangesModal(";
+  out +=
+      "<td><button class=\"btn btn-primary btn-sm\" onclick=\"openRangesModal(";
   append_html_escaped(out, script_string_literal(asn));
   out += ")\">Ranges</button></td></tr>\n";
 }
 
 std::string render_page(const PageInputs& inputs) {
   kainjow::mustache::mustache page{std::string(HTML_TEMPLATE)};
-  page.set_custom_escape([](const std::string& text) { return html_escape(text); });
+  page.set_custom_escape(
+      [](const std::string& text) { return html_escape(text); });
 
   kainjow::mustache::data data;
   data.set("search_term", std::string(inputs.search_term));

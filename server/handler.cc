@@ -31,9 +31,9 @@ void add_header(Answer& answer, std::string_view name, std::string_view value) {
   for (size_t i = 0; i < value.size();) {
     char32_t c = next_code_point(value, i);
     if (c == '\r' || c == '\n') {
-      throw Failure("HeaderValueError", "building the answer's headers",
-                    "the value of header " + std::string(name) +
-                        " holds a line break");
+      throw Failure(
+          "HeaderValueError", "building the answer's headers",
+          "the value of header " + std::string(name) + " holds a line break");
     }
     if (c > 0xFF) {
       throw Failure("HeaderValueError", "building the answer's headers",

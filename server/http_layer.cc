@@ -135,8 +135,7 @@ void put_answer(Answer&& answer, httplib::Response& res) {
   if (answer.chunked) {
     auto body = std::make_shared<std::string>(std::move(answer.body));
     res.set_chunked_content_provider(
-        answer.content_type,
-        [body](size_t, httplib::DataSink& sink) {
+        answer.content_type, [body](size_t, httplib::DataSink& sink) {
           for (size_t offset = 0; offset < body->size(); offset += kChunkSize) {
             size_t size = std::min(kChunkSize, body->size() - offset);
             if (!sink.write(body->data() + offset, size)) return false;
@@ -171,8 +170,8 @@ void serve(const httplib::Request& req, httplib::Response& res,
     put_answer(match->route->handler(call), res);
   } catch (...) {
     FailureReport report =
-        describe_failure(std::current_exception(),
-                         match->route->handler_name, request_line(req));
+        describe_failure(std::current_exception(), match->route->handler_name,
+                         request_line(req));
     std::string text = diagnostic_text(report);
     std::fwrite(text.data(), 1, text.size(), stderr);
     res = httplib::Response();
@@ -255,37 +254,43 @@ bool is_local_host(std::string_view host) {
 
 void configure_server(httplib::Server& server, std::span<const Route> routes) {
   server.new_task_queue = [] { return new ThreadPerConnection; };
+  // The library's default is SO_REUSEPORT, which would let a second console
+  // share the port instead of failing to bind it. SO_REUSEADDR alone still
+  // allows a restart while old connections linger in TIME_WAIT.
+  server.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   server.set_keep_alive_max_count(1);
 
-  server.set_pre_routing_handler([routes](const httplib::Request& req,
-                                          httplib::Response& res) {
-    // Compressing on loopback costs time and saves nothing, and the library
-    // picks an encoder from Accept-Encoding alone; answers are always whole,
-    // so Range is dropped as well.
-    auto& headers = const_cast<httplib::Request&>(req).headers;
-    headers.erase("Accept-Encoding");
-    headers.erase("Range");
-    const_cast<httplib::Request&>(req).ranges.clear();
-    // A request without Content-Length or chunked coding has an empty body,
-    // but the library would wait for the peer to close instead.
-    if (!req.has_header("Content-Length") &&
-        !req.has_header("Transfer-Encoding")) {
-      headers.emplace("Content-Length", "0");
-    }
-    // The library has no route list for these methods; they carry no body.
-    if (req.method == "CONNECT" || req.method == "TRACE" ||
-        req.method == "PRI") {
-      admit(req, res, routes);
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
+  server.set_pre_routing_handler(
+      [routes](const httplib::Request& req, httplib::Response& res) {
+        // Compressing on loopback costs time and saves nothing, and the library
+        // picks an encoder from Accept-Encoding alone; answers are always
+        // whole, so Range is dropped as well.
+        auto& headers = const_cast<httplib::Request&>(req).headers;
+        headers.erase("Accept-Encoding");
+        headers.erase("Range");
+        const_cast<httplib::Request&>(req).ranges.clear();
+        // A request without Content-Length or chunked coding has an empty body,
+        // but the library would wait for the peer to close instead.
+        if (!req.has_header("Content-Length") &&
+            !req.has_header("Transfer-Encoding")) {
+          headers.emplace("Content-Length", "0");
+        }
+        // The library has no route list for these methods; they carry no body.
+        if (req.method == "CONNECT" || req.method == "TRACE" ||
+            req.method == "PRI") {
+          admit(req, res, routes);
+          return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+      });
 
   auto plain = [routes](const httplib::Request& req, httplib::Response& res) {
     serve(req, res, routes, nullptr);
   };
-  auto with_body = [routes](const httplib::Request& req,
-                            httplib::Response& res,
+  auto with_body = [routes](const httplib::Request& req, httplib::Response& res,
                             const httplib::ContentReader& reader) {
     serve(req, res, routes, &reader);
   };
@@ -315,10 +320,10 @@ void configure_server(httplib::Server& server, std::span<const Route> routes) {
 
   server.set_post_routing_handler(
       [](const httplib::Request&, httplib::Response& res) {
+        res.headers.erase("Accept-Ranges");  // no ranges are served
         res.headers.erase("Date");
         res.headers.erase("Server");
-        res.set_header("Date",
-                       format_time("%a, %d %b %Y %H:%M:%S GMT", true));
+        res.set_header("Date", format_time("%a, %d %b %Y %H:%M:%S GMT", true));
         res.set_header("Server", kServerName);
       });
 

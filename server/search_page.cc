@@ -18,7 +18,8 @@ Answer home(const Call& call) {
   }
   std::string_view search_term =
       trim_white_space(form_field(call.form, "search_term").value_or(""));
-  std::string_view search_by = form_field(call.form, "search_by").value_or("ASN");
+  std::string_view search_by =
+      form_field(call.form, "search_by").value_or("ASN");
 
   // Rows are written as they are read rather than collected first: a search
   // with an empty term lists the whole directory.

@@ -1,0 +1,184 @@
+#include "lookups/directory.h"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "lookups/failure.h"
+#include "page/text.h"
+
+namespace tessarin {
+namespace {
+
+struct CloseConnection {
+  void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+using Connection = std::unique_ptr<sqlite3, CloseConnection>;
+
+struct FinalizeStatement {
+  void operator()(sqlite3_stmt* statement) const {
+    sqlite3_finalize(statement);
+  }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
+
+// The search field chooses a fixed statement; the term only ever travels as
+// the bound parameter, so no user text reaches the SQL.
+struct Search {
+  std::string_view field;
+  std::string_view sql;
+};
+constexpr std::array<Search, 4> kSearches = {{
+    {"ASN", "SELECT * FROM asn WHERE asn LIKE ?"},
+    {"Name", "SELECT * FROM asn WHERE name LIKE ?"},
+    {"Type", "SELECT * FROM asn WHERE type LIKE ?"},
+    {"Location", "SELECT * FROM asn WHERE location LIKE ?"},
+}};
+
+constexpr int kBusyTimeoutMs = 5000;
+
+std::string error_kind(int code) {
+  return std::string("DirectoryError (") + sqlite3_errstr(code) + ")";
+}
+
+// The engine's own message, unchanged. A few calls (an oversized bind, for
+// one) return a code without recording it on the connection; the connection
+// would then report an older or empty condition, so the code's generic text
+// is the truer message.
+[[noreturn]] void fail(sqlite3* db, int code, std::string operation) {
+  const char* message = db != nullptr && sqlite3_errcode(db) == code
+                            ? sqlite3_errmsg(db)
+                            : sqlite3_errstr(code);
+  throw Failure(error_kind(code), std::move(operation), message);
+}
+
+[[noreturn]] void fail_decode(sqlite3_stmt* statement, int column) {
+  const char* name = sqlite3_column_name(statement, column);
+  std::string message = "column ";
+  if (name != nullptr) message += std::string("\"") + name + "\" ";
+  message += "(position " + std::to_string(column + 1) +
+             ") holds text that is not valid UTF-8";
+  throw Failure(error_kind(SQLITE_MISMATCH), "decode text", message);
+}
+
+// Stores one text or blob value into `value`. When `value` already holds a
+// string its buffer is overwritten in place, so a row reused across a scan
+// stops allocating once each column has seen its longest value.
+void store_bytes(sqlite3* db, sqlite3_stmt* statement, int column, bool blob,
+                 DirectoryValue& value) {
+  // The pointer must be fetched before the size: asking for the text may
+  // convert the value, and the size describes the converted form.
+  const void* data = blob ? sqlite3_column_blob(statement, column)
+                          : sqlite3_column_text(statement, column);
+  const int size = sqlite3_column_bytes(statement, column);
+  // An empty blob comes back as a null pointer; any other null is the engine
+  // running out of memory while converting.
+  if (data == nullptr && (size > 0 || !blob)) {
+    fail(db, SQLITE_NOMEM, "read rows");
+  }
+  std::string_view bytes(static_cast<const char*>(data),
+                         static_cast<size_t>(size));
+  if (!is_valid_utf8(bytes)) fail_decode(statement, column);
+  if (auto* text = std::get_if<std::string>(&value)) {
+    text->assign(bytes);
+  } else {
+    value.emplace<std::string>(bytes);
+  }
+}
+
+void read_row(sqlite3* db, sqlite3_stmt* statement, DirectoryRow& row) {
+  for (int column = 0; column < static_cast<int>(row.size()); ++column) {
+    DirectoryValue& value = row[column];
+    switch (sqlite3_column_type(statement, column)) {
+      case SQLITE_INTEGER:
+        value = static_cast<int64_t>(sqlite3_column_int64(statement, column));
+        break;
+      case SQLITE_FLOAT:
+        value = sqlite3_column_double(statement, column);
+        break;
+      case SQLITE_NULL:
+        value = std::monostate{};
+        break;
+      case SQLITE_BLOB:
+        store_bytes(db, statement, column, true, value);
+        break;
+      default:
+        store_bytes(db, statement, column, false, value);
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+void scan_directory(std::string_view search_term, std::string_view search_by,
+                    const std::function<void(const DirectoryRow&)>& on_row,
+                    const std::string& db_file) {
+  sqlite3* raw_db = nullptr;
+  // Even a failed open may hand back a connection, which then carries the
+  // reason and still has to be closed; owning it first covers both.
+  const int open_code =
+      sqlite3_open_v2(db_file.c_str(), &raw_db,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  const Connection db(raw_db);
+  if (open_code != SQLITE_OK) fail(db.get(), open_code, "open database");
+  if (const int code = sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+      code != SQLITE_OK) {
+    fail(db.get(), code, "open database");
+  }
+
+  const Search* search = nullptr;
+  for (const Search& candidate : kSearches) {
+    if (candidate.field == search_by) {
+      search = &candidate;
+      break;
+    }
+  }
+  if (search == nullptr) return;
+
+  sqlite3_stmt* raw_statement = nullptr;
+  const int prepare_code = sqlite3_prepare_v2(
+      db.get(), search->sql.data(), static_cast<int>(search->sql.size()),
+      &raw_statement, nullptr);
+  const Statement statement(raw_statement);
+  if (prepare_code != SQLITE_OK) {
+    fail(db.get(), prepare_code, "prepare statement");
+  }
+
+  // The 64-bit length keeps any term representable; a term beyond the
+  // engine's limits is refused by the engine itself. The pattern outlives
+  // every step, so the engine need not copy it.
+  std::string pattern;
+  pattern.reserve(search_term.size() + 2);
+  pattern.append("%").append(search_term).append("%");
+  if (const int code =
+          sqlite3_bind_text64(statement.get(), 1, pattern.data(),
+                              pattern.size(), SQLITE_STATIC, SQLITE_UTF8);
+      code != SQLITE_OK) {
+    fail(db.get(), code, "bind search pattern");
+  }
+
+  DirectoryRow row(static_cast<size_t>(sqlite3_column_count(statement.get())));
+  for (;;) {
+    const int code = sqlite3_step(statement.get());
+    if (code == SQLITE_DONE) return;
+    if (code != SQLITE_ROW) fail(db.get(), code, "read rows");
+    read_row(db.get(), statement.get(), row);
+    on_row(row);
+  }
+}
+
+std::vector<DirectoryRow> query_database(std::string_view search_term,
+                                         std::string_view search_by,
+                                         const std::string& db_file) {
+  std::vector<DirectoryRow> rows;
+  scan_directory(
+      search_term, search_by,
+      [&rows](const DirectoryRow& row) { rows.push_back(row); }, db_file);
+  return rows;
+}
+
+}  // namespace tessarin

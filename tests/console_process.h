@@ -1,0 +1,62 @@
+// The real console program, started for a test in a folder of its own with
+// a stub browser opener that records what it was asked to open.
+#ifndef TESSARIN_TESTS_CONSOLE_PROCESS_H_
+#define TESSARIN_TESTS_CONSOLE_PROCESS_H_
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+
+namespace tessarin::testing {
+
+// A fresh, empty temporary folder, removed with its contents on destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+class ConsoleProcess {
+ public:
+  // Starts the console binary with `work_dir` as its working folder; its
+  // standard output and error go to files there.
+  explicit ConsoleProcess(const std::filesystem::path& work_dir);
+  ~ConsoleProcess();  // kills the process if it still runs
+  ConsoleProcess(const ConsoleProcess&) = delete;
+  ConsoleProcess& operator=(const ConsoleProcess&) = delete;
+
+  // Waits up to 10 s for the console's port to accept connections; false if
+  // the process ended first or the time ran out.
+  bool wait_until_listening();
+  // Sends `signal` and returns the exit status (128 + signal when killed).
+  int stop(int signal);
+  // Waits up to `seconds` for the process to end by itself; -1 if it did not.
+  int wait_for_exit(int seconds);
+
+  std::string standard_output() const;
+  std::string standard_error() const;
+  // One line per browser opening: the arguments the opener was given.
+  std::string browser_openings() const;
+
+ private:
+  std::filesystem::path dir_;
+  pid_t pid_ = -1;
+  int status_ = -1;
+};
+
+// The console's fixed port.
+inline constexpr int kConsolePort = 35001;
+
+// Reads a whole file; empty when it does not exist.
+std::string read_file(const std::filesystem::path& path);
+
+}  // namespace tessarin::testing
+
+#endif  // TESSARIN_TESTS_CONSOLE_PROCESS_H_

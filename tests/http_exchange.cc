@@ -1,0 +1,148 @@
+#include "tests/http_exchange.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace tessarin::testing {
+namespace {
+
+struct FileDescriptor {
+  int fd;
+  explicit FileDescriptor(int value) : fd(value) {}
+  ~FileDescriptor() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+int connect_local(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Decodes a chunked body; false when the framing is broken or unfinished.
+bool dechunk(std::string_view data, std::string& body) {
+  while (true) {
+    size_t line_end = data.find("\r\n");
+    if (line_end == std::string_view::npos) return false;
+    size_t size = std::strtoul(std::string(data.substr(0, line_end)).c_str(),
+                               nullptr, 16);
+    data.remove_prefix(line_end + 2);
+    if (size == 0) return data.substr(0, 2) == "\r\n";
+    if (data.size() < size + 2 || data.substr(size, 2) != "\r\n") return false;
+    body.append(data.substr(0, size));
+    data.remove_prefix(size + 2);
+  }
+}
+
+HttpReply parse(std::string raw) {
+  HttpReply reply;
+  reply.raw = std::move(raw);
+  std::string_view data = reply.raw;
+  size_t head_end = data.find("\r\n\r\n");
+  if (head_end == std::string_view::npos || !data.starts_with("HTTP/1.1 ")) {
+    return reply;
+  }
+  std::string_view head = data.substr(0, head_end);
+  std::string_view rest = data.substr(head_end + 4);
+  size_t line_end = head.find("\r\n");
+  reply.status = std::atoi(std::string(head.substr(9, 3)).c_str());
+  head = line_end == std::string_view::npos ? std::string_view()
+                                            : head.substr(line_end + 2);
+  while (!head.empty()) {
+    size_t end = head.find("\r\n");
+    std::string_view line = head.substr(0, end);
+    size_t colon = line.find(':');
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+    reply.headers.emplace_back(line.substr(0, colon), value);
+    head = end == std::string_view::npos ? std::string_view()
+                                         : head.substr(end + 2);
+  }
+  auto encoding = reply.header("Transfer-Encoding");
+  if (encoding && strcasecmp(encoding->c_str(), "chunked") == 0) {
+    reply.chunked = true;
+    reply.complete = dechunk(rest, reply.body);
+  } else {
+    reply.body = rest;
+    auto length = reply.header("Content-Length");
+    reply.complete =
+        !length || std::strtoull(length->c_str(), nullptr, 10) == rest.size();
+  }
+  return reply;
+}
+
+}  // namespace
+
+std::optional<std::string> HttpReply::header(std::string_view name) const {
+  for (const auto& [key, value] : headers) {
+    if (key.size() == name.size() &&
+        strncasecmp(key.data(), name.data(), name.size()) == 0) {
+      return value;
+    }
+  }
+  return std::nullopt;
+}
+
+HttpReply send_raw(int port, std::string_view request) {
+  FileDescriptor socket_fd(connect_local(port));
+  if (socket_fd.fd < 0) return HttpReply();
+  timeval timeout{30, 0};
+  setsockopt(socket_fd.fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  size_t sent = 0;
+  while (sent < request.size()) {
+    ssize_t n = send(socket_fd.fd, request.data() + sent, request.size() - sent,
+                     MSG_NOSIGNAL);
+    if (n <= 0) break;
+    sent += static_cast<size_t>(n);
+  }
+  std::string raw;
+  char buffer[65536];
+  while (true) {
+    ssize_t n = recv(socket_fd.fd, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    raw.append(buffer, static_cast<size_t>(n));
+  }
+  return parse(std::move(raw));
+}
+
+HttpReply request(int port, std::string_view method, std::string_view target,
+                  std::string_view extra_headers) {
+  std::string text = std::string(method) + " " + std::string(target) +
+                     " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                     "\r\n" + std::string(extra_headers) + "\r\n";
+  HttpReply reply = send_raw(port, text);
+  if (method == "HEAD")
+    reply.complete = reply.status != 0 && reply.body.empty();
+  return reply;
+}
+
+HttpReply post(int port, std::string_view target, std::string_view body,
+               std::string_view content_type) {
+  std::string text = "POST " + std::string(target) +
+                     " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                     "\r\nContent-Type: " + std::string(content_type) +
+                     "\r\nContent-Length: " + std::to_string(body.size()) +
+                     "\r\n\r\n" + std::string(body);
+  return send_raw(port, text);
+}
+
+bool is_listening(int port) {
+  FileDescriptor socket_fd(connect_local(port));
+  return socket_fd.fd >= 0;
+}
+
+}  // namespace tessarin::testing

@@ -1,0 +1,44 @@
+// A raw HTTP/1.1 client for tests: sends exactly the bytes given and reads
+// the answer until the server closes the connection.
+#ifndef TESSARIN_TESTS_HTTP_EXCHANGE_H_
+#define TESSARIN_TESTS_HTTP_EXCHANGE_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tessarin::testing {
+
+struct HttpReply {
+  bool complete = false;  // a status line, headers and a framed body arrived
+  int status = 0;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;  // de-chunked when chunked
+  bool chunked = false;
+  std::string raw;  // every byte received
+
+  // First value of header `name` (case-insensitive), if present.
+  std::optional<std::string> header(std::string_view name) const;
+};
+
+// Sends `request` to 127.0.0.1:`port` and returns what came back; the
+// connection must be closed by the server (every answer here closes it).
+HttpReply send_raw(int port, std::string_view request);
+
+// A GET (or other body-less method) for `target` with a local Host header.
+HttpReply request(int port, std::string_view method, std::string_view target,
+                  std::string_view extra_headers = "");
+
+// A POST of `body` with the given content type.
+HttpReply post(
+    int port, std::string_view target, std::string_view body,
+    std::string_view content_type = "application/x-www-form-urlencoded");
+
+// True once something accepts TCP connections on 127.0.0.1:`port`.
+bool is_listening(int port);
+
+}  // namespace tessarin::testing
+
+#endif  // TESSARIN_TESTS_HTTP_EXCHANGE_H_

@@ -1,0 +1,328 @@
+// The real console program over real sockets on its fixed port: start-up,
+// the server's own answers, the search page, failures and stopping.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "tests/console_process.h"
+#include "tests/fixture_db.h"
+#include "tests/http_exchange.h"
+
+namespace tessarin::testing {
+namespace {
+
+constexpr int kPort = kConsolePort;
+
+constexpr char kDirectory[] = R"sql(
+  CREATE TABLE asn (asn, name, type, location);
+  INSERT INTO asn VALUES (64496, 'Example, Inc.', NULL, 'say "hi"');
+  INSERT INTO asn VALUES ('AS13335', 'CLOUDFLARENET', 'Content', 'US');
+  INSERT INTO asn VALUES ('AS64500', '<b>Bold</b> & Co', 'NSP', 'DE');
+  INSERT INTO asn VALUES ('as1''x', 'O''Brien Networks', 'NSP', 'IE');
+)sql";
+
+std::string wait_for_browser(const ConsoleProcess& console) {
+  for (int i = 0; i < 300 && console.browser_openings().empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return console.browser_openings();
+}
+
+// One console over a small directory, shared by the tests of a suite.
+class ProgramServing : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir();
+    run_sql(dir_->path() / "asn.db", kDirectory);
+    console_ = new ConsoleProcess(dir_->path());
+    ASSERT_TRUE(console_->wait_until_listening()) << console_->standard_error();
+  }
+  static void TearDownTestSuite() {
+    delete console_;
+    delete dir_;
+  }
+  static TempDir* dir_;
+  static ConsoleProcess* console_;
+};
+TempDir* ProgramServing::dir_ = nullptr;
+ConsoleProcess* ProgramServing::console_ = nullptr;
+
+TEST_F(ProgramServing, ServerAnswersByMethodAndPath) {
+  struct Case {
+    const char* method;
+    const char* target;
+    int status;
+    const char* allow;  // expected Allow header, or null for none
+    bool has_body;
+  } cases[] = {
+      {"GET", "/", 200, nullptr, true},
+      {"GET", "/?search_term=AS13335&search_by=ASN", 200, nullptr, true},
+      {"HEAD", "/", 200, nullptr, false},
+      {"OPTIONS", "/", 200, "GET, HEAD, OPTIONS, POST", false},
+      {"PUT", "/", 405, "GET, HEAD, OPTIONS, POST", true},
+      {"DELETE", "/", 405, "GET, HEAD, OPTIONS, POST", true},
+      {"PATCH", "/", 405, "GET, HEAD, OPTIONS, POST", true},
+      {"TRACE", "/", 405, "GET, HEAD, OPTIONS, POST", true},
+      {"GET", "/missing", 404, nullptr, true},
+      {"POST", "/missing", 404, nullptr, true},
+      {"OPTIONS", "/missing", 404, nullptr, true},
+      {"GET", "//", 404, nullptr, true},
+      {"GET", "/%2F", 404, nullptr, true},
+      {"GET", "/index.html", 404, nullptr, true},
+  };
+  HttpReply page = request(kPort, "GET", "/");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " " + c.target);
+    HttpReply reply = request(kPort, c.method, c.target);
+    ASSERT_TRUE(reply.complete) << reply.raw;
+    EXPECT_EQ(reply.status, c.status);
+    EXPECT_EQ(reply.header("Allow").value_or("(none)"),
+              c.allow ? c.allow : "(none)");
+    EXPECT_EQ(reply.header("Connection"), "close");
+    EXPECT_TRUE(reply.header("Date").has_value());
+    EXPECT_TRUE(reply.header("Server").has_value());
+    EXPECT_EQ(!reply.body.empty(), c.has_body);
+    if (c.has_body) {
+      EXPECT_EQ(reply.header("Content-Length"),
+                std::to_string(reply.body.size()));
+    }
+    if (c.status == 200 && std::string(c.method) != "OPTIONS") {
+      // The query string changes nothing, and HEAD announces GET's length.
+      EXPECT_EQ(reply.header("Content-Length"), page.header("Content-Length"));
+      if (c.has_body) {
+        EXPECT_EQ(reply.body, page.body);
+      }
+    }
+  }
+}
+
+TEST_F(ProgramServing, PlainVisitShowsNoResults) {
+  HttpReply reply = request(kPort, "GET", "/");
+  EXPECT_EQ(reply.header("Content-Type"), "text/html; charset=utf-8");
+  EXPECT_NE(reply.body.find("<option value=\"ASN\" selected>"),
+            std::string::npos);
+  EXPECT_NE(reply.body.find("value=\"\""), std::string::npos);
+  EXPECT_EQ(reply.body.find("Results"), std::string::npos);
+  EXPECT_EQ(reply.body.find("/export_csv"), std::string::npos);
+  EXPECT_NE(reply.body.find("[READY] Awaiting command input..."),
+            std::string::npos);
+}
+
+TEST_F(ProgramServing, SearchPageShowsMatchingRows) {
+  struct Case {
+    const char* body;
+    std::vector<const char*> present;
+    std::vector<const char*> absent;
+  } cases[] = {
+      {"search_term=++13335%09&search_by=ASN",
+       {"<td>AS13335</td><td>CLOUDFLARENET</td>",
+        "onclick=\"openRangesModal(&#39;AS13335&#39;)\"",
+        "name=\"search_term\" placeholder=\"Enter search term (ASN, name, "
+        "location...)\" value=\"13335\"",
+        "<option value=\"ASN\" selected>"},
+       {"Example", "No results found."}},
+      {"",  // no fields: every row with an ASN, searched by ASN
+       {"<td>64496</td><td>Example, Inc.</td><td>None</td><td>say &#34;hi&#34;"
+        "</td>",
+        "openRangesModal(&#39;64496&#39;)", "<td>AS13335</td>",
+        "<td>&lt;b&gt;Bold&lt;/b&gt; &amp; Co</td>",
+        "openRangesModal(&#39;as1\\&#39;x&#39;)"},
+       {"No results found."}},
+      {"search_term=%22%3Cx%3E%27%26&search_by=Name",
+       {"value=\"&#34;&lt;x&gt;&#39;&amp;\"", "No results found.",
+        "<option value=\"Name\" selected>"},
+       {"<td>AS13335"}},
+      {"search_term=de&search_by=Location",
+       {"<td>AS64500</td>"},
+       {"<td>AS13335</td>"}},
+      {"search_term=&search_by=name",  // not one of the four fields
+       {"No results found.", "name=\"search_by\" value=\"name\""},
+       {" selected>", "<td>AS13335"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    HttpReply reply = post(kPort, "/", c.body);
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    EXPECT_NE(reply.body.find("<h5 style=\"color:#bb9999;\">Results</h5>"),
+              std::string::npos);
+    for (const char* text : c.present) {
+      EXPECT_NE(reply.body.find(text), std::string::npos) << text;
+    }
+    for (const char* text : c.absent) {
+      EXPECT_EQ(reply.body.find(text), std::string::npos) << text;
+    }
+  }
+}
+
+TEST_F(ProgramServing, FormFieldsComeFromTheBodyAlone) {
+  struct Case {
+    const char* target;
+    const char* body;
+    const char* content_type;
+    bool finds_cloudflare;
+  } cases[] = {
+      {"/?search_term=nothing-matches", "search_term=13335",
+       "application/x-www-form-urlencoded", true},
+      {"/", "search_term=nothing-matches&search_term=13335",
+       "application/x-www-form-urlencoded; charset=UTF-8", false},
+      {"/", "search_term=13335", "text/plain", false},  // no fields: all rows
+      {"/",
+       "--XyZ\r\nContent-Disposition: form-data; name=\"search_term\"\r\n\r\n"
+       "CLOUDFLARE\r\n--XyZ\r\nContent-Disposition: form-data; "
+       "name=\"search_by\"\r\n\r\nName\r\n--XyZ--\r\n",
+       "multipart/form-data; boundary=XyZ", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.target) + " " + c.body);
+    HttpReply reply = post(kPort, c.target, c.body, c.content_type);
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    bool found = reply.body.find("<td>AS13335</td>") != std::string::npos;
+    bool everything = reply.body.find("<td>64496</td>") != std::string::npos;
+    EXPECT_EQ(found && !everything, c.finds_cloudflare);
+  }
+}
+
+TEST_F(ProgramServing, RefusesForeignHostNames) {
+  struct Case {
+    const char* host_header;
+    int status;
+  } cases[] = {
+      {"Host: 127.0.0.1:35001\r\n", 200},
+      {"Host: localhost:35001\r\n", 200},
+      {"Host: console.localhost\r\n", 200},
+      {"Host: [::1]:35001\r\n", 200},
+      {"", 200},  // HTTP/1.0 without a Host
+      {"Host: attacker.example:35001\r\n", 403},
+      {"Host: localhost.attacker.example\r\n", 403},
+      {"Host: 127.0.0.1.nip.io:35001\r\n", 403},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host_header);
+    HttpReply reply = send_raw(
+        kPort, std::string("GET / HTTP/1.0\r\n") + c.host_header + "\r\n");
+    EXPECT_EQ(reply.status, c.status);
+    if (c.status == 403) {
+      EXPECT_NE(reply.body.find("Forbidden"), std::string::npos);
+    }
+  }
+  // Refused before any handler: a search with a foreign Host runs nothing.
+  HttpReply search = send_raw(
+      kPort,
+      "POST / HTTP/1.1\r\nHost: attacker.example\r\nContent-Type: "
+      "application/x-www-form-urlencoded\r\nContent-Length: 0\r\n\r\n");
+  EXPECT_EQ(search.status, 403);
+}
+
+TEST_F(ProgramServing, UnreadableRequestGetsBadRequestAndServerGoesOn) {
+  for (const char* raw :
+       {"GARBAGE\r\n\r\n", "GET / HTTP/9.9\r\n\r\n", "GET /\r\n\r\n"}) {
+    SCOPED_TRACE(raw);
+    HttpReply reply = send_raw(kPort, raw);
+    EXPECT_EQ(reply.status, 400);
+    EXPECT_NE(reply.body.find("Bad Request"), std::string::npos);
+  }
+  EXPECT_EQ(request(kPort, "GET", "/").status, 200);
+}
+
+TEST_F(ProgramServing, LogsOneLinePerRequest) {
+  request(kPort, "GET", "/log-check?x=1");
+  std::string log;
+  for (int i = 0; i < 100; ++i) {
+    log = console_->standard_error();
+    if (log.find("/log-check") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_NE(log.find("127.0.0.1 - - ["), std::string::npos) << log;
+  EXPECT_NE(log.find("] \"GET /log-check?x=1 HTTP/1.1\" 404\n"),
+            std::string::npos)
+      << log;
+}
+
+TEST(ProgramLifecycle, StartsOpensTheBrowserAndStopsOnInterrupt) {
+  for (int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    TempDir dir;
+    ConsoleProcess console(dir.path());
+    ASSERT_TRUE(console.wait_until_listening());
+    EXPECT_EQ(wait_for_browser(console), "http://127.0.0.1:35001\n");
+    EXPECT_EQ(console.stop(signal), 0);
+    EXPECT_NE(console.standard_output().find("Tessarin"), std::string::npos);
+    EXPECT_NE(console.standard_output().find("Debug mode: on"),
+              std::string::npos);
+    EXPECT_NE(console.standard_error().find("http://127.0.0.1:35001"),
+              std::string::npos);
+    EXPECT_NE(console.standard_error().find("CTRL+C"), std::string::npos);
+    EXPECT_FALSE(is_listening(kPort));
+    // A plain visit needs no directory and creates none.
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "asn.db"));
+  }
+}
+
+TEST(ProgramLifecycle, MissingDirectoryFailsTheSearchAndLeavesAnEmptyFile) {
+  TempDir dir;
+  ConsoleProcess console(dir.path());
+  ASSERT_TRUE(console.wait_until_listening());
+  EXPECT_EQ(request(kPort, "GET", "/").status, 200);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "asn.db"));
+
+  HttpReply failed = post(kPort, "/", "search_term=<x>&search_by=Location");
+  EXPECT_EQ(failed.status, 500);
+  EXPECT_EQ(failed.header("Content-Type"), "text/html; charset=utf-8");
+  for (const char* text : {"no such table: asn", "home", "prepare statement",
+                           "DirectoryError", "POST / HTTP/1.1"}) {
+    EXPECT_NE(failed.body.find(text), std::string::npos) << text;
+  }
+  ASSERT_TRUE(std::filesystem::exists(dir.path() / "asn.db"));
+  EXPECT_EQ(std::filesystem::file_size(dir.path() / "asn.db"), 0u);
+
+  // The server serves on; an invalid field needs no table and fails nothing.
+  EXPECT_EQ(post(kPort, "/", "search_by=Country").status, 200);
+  EXPECT_EQ(post(kPort, "/", "search_by=ASN").status, 500);
+  EXPECT_EQ(request(kPort, "GET", "/").status, 200);
+  EXPECT_EQ(console.stop(SIGINT), 0);
+  std::string log = console.standard_error();
+  EXPECT_NE(log.find("no such table: asn"), std::string::npos) << log;
+  EXPECT_NE(log.find("\"POST / HTTP/1.1\" 500"), std::string::npos) << log;
+}
+
+TEST(ProgramLifecycle, BusyPortEndsWithStatusOneAfterOpeningTheBrowser) {
+  int holder = socket(AF_INET, SOCK_STREAM, 0);
+  std::unique_ptr<int, void (*)(int*)> closer(&holder,
+                                              [](int* fd) { close(*fd); });
+  int reuse = 1;  // earlier tests leave the port in TIME_WAIT
+  setsockopt(holder, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(kPort);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address),
+            0)
+      << std::strerror(errno);
+  ASSERT_EQ(listen(holder, 1), 0);
+
+  TempDir dir;
+  auto started = std::chrono::steady_clock::now();
+  ConsoleProcess console(dir.path());
+  EXPECT_EQ(console.wait_for_exit(10), 1);
+  // The process waits for the browser task, one second after start.
+  EXPECT_GE(std::chrono::steady_clock::now() - started,
+            std::chrono::milliseconds(900));
+  EXPECT_EQ(wait_for_browser(console), "http://127.0.0.1:35001\n");
+  std::string errors = console.standard_error();
+  EXPECT_NE(errors.find("Address already in use"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("in use by another program"), std::string::npos)
+      << errors;
+  EXPECT_EQ(errors.find("Running on"), std::string::npos) << errors;
+}
+
+}  // namespace
+}  // namespace tessarin::testing
