@@ -17,7 +17,8 @@ namespace tessarin {
 inline constexpr const char* DB_FILE = "asn.db";
 
 // One stored value: NULL, a 64-bit integer, a double or UTF-8 text.
-using DirectoryValue = std::variant<std::monostate, int64_t, double, std::string>;
+using DirectoryValue =
+    std::variant<std::monostate, int64_t, double, std::string>;
 // One table row: every column, in table order.
 using DirectoryRow = std::vector<DirectoryValue>;
 

@@ -11,6 +11,23 @@ namespace tessarin {
 // failures propagate.
 Answer home(const Call& call);
 
+// "/ranges/<asn>": the prefixes of the path's ASN (used unchanged) as a bare
+// HTML fragment. A failed lookup reads as an empty list.
+Answer show_ranges(const Call& call);
+
+// "/ranges_json/<asn>": {"asn": ..., "prefixes": [...]} indented by two
+// spaces, ASCII only, ending in a line feed.
+Answer ranges_json(const Call& call);
+
+// "/export_csv": the search of the posted `search_term` and `search_by` as
+// "asn_results.csv". Directory failures propagate.
+Answer export_csv(const Call& call);
+
+// "/export_ranges_csv": the prefixes of the posted `asn` ("AS" put in front
+// of a bare number) as "<asn>_prefixes.csv". Fails when the ASN cannot be
+// written into the Content-Disposition header.
+Answer export_ranges_csv(const Call& call);
+
 }  // namespace tessarin
 
 #endif  // TESSARIN_SERVER_HANDLERS_H_

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "lookups/prefixes.h"
 #include "server/app.h"
 #include "server/browser.h"
 #include "server/http_layer.h"
@@ -26,6 +27,24 @@ void say(std::FILE* stream, const std::string& text) {
   std::fputs(text.c_str(), stream);
   std::fflush(stream);
 }
+
+#ifdef TESSARIN_DEVELOPMENT_BUILD
+// The development build (tessarin-dev) can be pointed at a local prefix
+// service, such as the one the tests run; the shipped program reads nothing.
+void use_development_prefix_service() {
+  const char* host = std::getenv("TESSARIN_PREFIX_HOST");
+  if (host == nullptr) return;
+  PrefixService service;
+  service.host = host;
+  if (const char* port = std::getenv("TESSARIN_PREFIX_PORT")) {
+    service.port = std::atoi(port);
+  }
+  if (const char* ca_file = std::getenv("TESSARIN_PREFIX_CA_FILE")) {
+    service.ca_file = ca_file;
+  }
+  use_prefix_service(service);
+}
+#endif
 
 }  // namespace
 
@@ -41,6 +60,9 @@ int main() {
   sigaddset(&stop_signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
+#ifdef TESSARIN_DEVELOPMENT_BUILD
+  use_development_prefix_service();
+#endif
   httplib::Server server;
   configure_server(server, route_table());
 

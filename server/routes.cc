@@ -7,6 +7,10 @@ namespace {
 
 constexpr Route kRoutes[] = {
     {"/", kGet | kPost, "home", home},
+    {"/ranges/<asn>", kGet, "show_ranges", show_ranges},
+    {"/ranges_json/<asn>", kGet, "ranges_json", ranges_json},
+    {"/export_csv", kPost, "export_csv", export_csv},
+    {"/export_ranges_csv", kPost, "export_ranges_csv", export_ranges_csv},
 };
 
 }  // namespace

@@ -53,7 +53,9 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-ConsoleProcess::ConsoleProcess(const std::filesystem::path& work_dir)
+ConsoleProcess::ConsoleProcess(const std::filesystem::path& work_dir,
+                               const std::vector<std::string>& extra_env,
+                               const char* binary)
     : dir_(work_dir) {
   std::filesystem::path bin = dir_ / "stub-bin";
   std::filesystem::create_directories(bin);
@@ -73,6 +75,7 @@ ConsoleProcess::ConsoleProcess(const std::filesystem::path& work_dir)
   const char* path = std::getenv("PATH");
   env_text.push_back("PATH=" + bin.string() + ":" +
                      (path ? path : "/usr/bin:/bin"));
+  env_text.insert(env_text.end(), extra_env.begin(), extra_env.end());
   std::vector<char*> env;
   for (auto& entry : env_text) env.push_back(entry.data());
   env.push_back(nullptr);
@@ -85,11 +88,11 @@ ConsoleProcess::ConsoleProcess(const std::filesystem::path& work_dir)
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, (dir_ / "stderr.log").c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  char binary[] = TESSARIN_BINARY;
-  char* argv[] = {binary, nullptr};
+  std::string program = binary;
+  char* argv[] = {program.data(), nullptr};
   int failed = posix_spawn(&pid_, binary, &actions, nullptr, argv, env.data());
   posix_spawn_file_actions_destroy(&actions);
-  if (failed != 0) throw std::runtime_error("cannot start " TESSARIN_BINARY);
+  if (failed != 0) throw std::runtime_error("cannot start " + program);
 }
 
 ConsoleProcess::~ConsoleProcess() {

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace tessarin::testing {
 
@@ -25,9 +26,12 @@ class TempDir {
 
 class ConsoleProcess {
  public:
-  // Starts the console binary with `work_dir` as its working folder; its
-  // standard output and error go to files there.
-  explicit ConsoleProcess(const std::filesystem::path& work_dir);
+  // Starts `binary` (the shipped console by default) with `work_dir` as its
+  // working folder and `extra_env` ("NAME=value") added to its environment;
+  // its standard output and error go to files there.
+  explicit ConsoleProcess(const std::filesystem::path& work_dir,
+                          const std::vector<std::string>& extra_env = {},
+                          const char* binary = TESSARIN_BINARY);
   ~ConsoleProcess();  // kills the process if it still runs
   ConsoleProcess(const ConsoleProcess&) = delete;
   ConsoleProcess& operator=(const ConsoleProcess&) = delete;

@@ -1,0 +1,57 @@
+#include "server/csv.h"
+
+#include <type_traits>
+
+#include "page/text.h"
+
+namespace tessarin {
+
+void append_csv_field(std::string& out, std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out += text;
+    return;
+  }
+  out += '"';
+  for (size_t start = 0;;) {
+    size_t quote = text.find('"', start);
+    out.append(text.substr(start, quote - start));
+    if (quote == std::string_view::npos) break;
+    out += "\"\"";
+    start = quote + 1;
+  }
+  out += '"';
+}
+
+void append_csv_value(std::string& out, const DirectoryValue& value) {
+  std::visit(
+      [&out](const auto& v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, std::string>) {
+          append_csv_field(out, v);
+        } else if constexpr (!std::is_same_v<T, std::monostate>) {
+          append_number_text(out, v);  // digits, signs, "." and "e" only
+        }
+      },
+      value);
+}
+
+void append_csv_record(std::string& out,
+                       std::initializer_list<std::string_view> fields) {
+  bool first = true;
+  for (std::string_view field : fields) {
+    if (!first) out += ',';
+    first = false;
+    append_csv_field(out, field);
+  }
+  out += "\r\n";
+}
+
+void append_csv_row(std::string& out, const DirectoryRow& row) {
+  for (size_t i = 0; i < row.size(); ++i) {
+    if (i > 0) out += ',';
+    append_csv_value(out, row[i]);
+  }
+  out += "\r\n";
+}
+
+}  // namespace tessarin

@@ -1,0 +1,63 @@
+// The handlers of "/export_csv" and "/export_ranges_csv": the search on show
+// and an ASN's prefixes as CSV downloads.
+#include <cctype>
+
+#include "lookups/directory.h"
+#include "lookups/prefixes.h"
+#include "page/text.h"
+#include "server/csv.h"
+#include "server/handlers.h"
+
+namespace tessarin {
+namespace {
+
+Answer csv_download(std::string body, std::string_view file_name) {
+  Answer answer;
+  answer.content_type = "text/csv; charset=utf-8";
+  answer.body = std::move(body);
+  answer.chunked = true;
+  add_header(answer, "Content-Disposition",
+             std::string("attachment;filename=") + std::string(file_name));
+  return answer;
+}
+
+// Bare numbers get "AS" in front; a text that already starts with the two
+// letters, in any case, keeps its own spelling; empty stays empty.
+std::string export_asn(std::string_view trimmed) {
+  if (trimmed.empty()) return std::string();
+  bool has_as = trimmed.size() >= 2 &&
+                std::toupper(static_cast<unsigned char>(trimmed[0])) == 'A' &&
+                std::toupper(static_cast<unsigned char>(trimmed[1])) == 'S';
+  return has_as ? std::string(trimmed) : "AS" + std::string(trimmed);
+}
+
+}  // namespace
+
+Answer export_csv(const Call& call) {
+  std::string_view search_term =
+      trim_white_space(form_field(call.form, "search_term").value_or(""));
+  std::string_view search_by =
+      form_field(call.form, "search_by").value_or("ASN");
+  std::string body;
+  append_csv_record(body, {"ASN", "Name", "Type", "Location"});
+  scan_directory(search_term, search_by, [&body](const DirectoryRow& row) {
+    append_csv_row(body, row);
+  });
+  return csv_download(std::move(body), "asn_results.csv");
+}
+
+Answer export_ranges_csv(const Call& call) {
+  std::string asn =
+      export_asn(trim_white_space(form_field(call.form, "asn").value_or("")));
+  std::vector<std::string> prefixes = fetch_prefixes(asn);
+  std::string body;
+  append_csv_record(body, {"ASN", "Prefix"});
+  for (const std::string& prefix : prefixes) {
+    append_csv_record(body, {asn, prefix});
+  }
+  // A line break in the ASN cannot go into the header: add_header refuses
+  // it, after the lookup, and the request fails.
+  return csv_download(std::move(body), asn + "_prefixes.csv");
+}
+
+}  // namespace tessarin
