@@ -272,6 +272,11 @@ void configure_server(httplib::Server& server, std::span<const Route> routes) {
         headers.erase("Accept-Encoding");
         headers.erase("Range");
         const_cast<httplib::Request&>(req).ranges.clear();
+        // Routing works from the raw target. The library's own decoded path is
+        // only matched against its catch-all pattern, whose "." stops at a
+        // decoded line break and whose regex engine recurses once per
+        // character; a fixed path sidesteps both.
+        const_cast<httplib::Request&>(req).path = "/";
         // A request without Content-Length or chunked coding has an empty body,
         // but the library would wait for the peer to close instead.
         if (!req.has_header("Content-Length") &&

@@ -233,6 +233,23 @@ TEST_F(ProgramServing, UnreadableRequestGetsBadRequestAndServerGoesOn) {
   EXPECT_EQ(request(kPort, "GET", "/").status, 200);
 }
 
+TEST_F(ProgramServing, LongAndOddPathsAreAnsweredNotFatal) {
+  struct Case {
+    std::string target;
+    int status;
+  } cases[] = {
+      {"/" + std::string(8000, 'a'), 404},
+      {"/" + std::string(8000, '%'), 404},
+      {"/" + std::string(9000, 'a'), 414},  // the HTTP library's limit
+      {"/%0A%0D%00", 404},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target.substr(0, 20));
+    EXPECT_EQ(request(kPort, "GET", c.target).status, c.status);
+  }
+  EXPECT_EQ(request(kPort, "GET", "/").status, 200);
+}
+
 TEST_F(ProgramServing, LogsOneLinePerRequest) {
   request(kPort, "GET", "/log-check?x=1");
   std::string log;
