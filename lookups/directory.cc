@@ -121,8 +121,12 @@ void scan_directory(std::string_view search_term, std::string_view search_by,
   // Even a failed open may hand back a connection, which then carries the
   // reason and still has to be closed; owning it first covers both.
   const int open_code =
-      sqlite3_open_v2(db_file.c_str(), &raw_db,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+      // The connection never leaves this call's thread, so the engine's
+      // per-call locking is pure cost on a scan of 100,000+ rows.
+      sqlite3_open_v2(
+          db_file.c_str(), &raw_db,
+          SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+          nullptr);
   const Connection db(raw_db);
   if (open_code != SQLITE_OK) fail(db.get(), open_code, "open database");
   if (const int code = sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);

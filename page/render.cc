@@ -36,24 +36,57 @@ void append_cell(std::string& out, const DirectoryValue& value) {
 
 const DirectoryValue kNull;
 
+// Where the template's table body takes the result rows.
+constexpr std::string_view kRowsMarker = "<!--result rows-->\n";
+
+bool is_plain_word(std::string_view text) {
+  for (char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+          (c >= 'a' && c <= 'z'))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 void append_result_row(std::string& out, const DirectoryRow& row) {
   out += "          <tr>";
-  for (size_t i = 0; i < 4; ++i)
+  for (size_t i = 0; i < 4; ++i) {
     append_cell(out, i < row.size() ? row[i] : kNull);
-  std::string asn;
-  append_value_text(asn, row.empty() ? kNull : row[0]);
+  }
   out +=
-      "<td><button class=\"btn btn-primary btn-sm\" onclick=\"openRangesModal(";
-  append_html_escaped(out, script_string_literal(asn));
+      "<td><button class=\"btn btn-primary btn-sm\" "
+      "onclick=\"openRangesModal(";
+  // Nearly every ASN is letters and digits, which need no escaping at
+  // either level; only the rest pays for building the literal.
+  const auto* text = std::get_if<std::string>(row.empty() ? &kNull : &row[0]);
+  if (text && is_plain_word(*text)) {
+    out += "&#39;";
+    out += *text;
+    out += "&#39;";
+  } else {
+    std::string asn;
+    append_value_text(asn, row.empty() ? kNull : row[0]);
+    append_html_escaped(out, script_string_literal(asn));
+  }
   out += ")\">Ranges</button></td></tr>\n";
 }
 
-std::string render_page(const PageInputs& inputs) {
-  kainjow::mustache::mustache page{std::string(HTML_TEMPLATE)};
-  page.set_custom_escape(
-      [](const std::string& text) { return html_escape(text); });
+namespace {
+
+std::string render_shell(const PageInputs& inputs) {
+  // Parsing the template costs a hundred times more than rendering it, so
+  // it is parsed once; each rendering works on a copy of its own, since the
+  // engine's render is not const.
+  static const kainjow::mustache::mustache parsed = [] {
+    kainjow::mustache::mustache template_{std::string(HTML_TEMPLATE)};
+    template_.set_custom_escape(
+        [](const std::string& text) { return html_escape(text); });
+    return template_;
+  }();
+  kainjow::mustache::mustache page = parsed;
 
   kainjow::mustache::data data;
   data.set("search_term", std::string(inputs.search_term));
@@ -64,12 +97,40 @@ std::string render_page(const PageInputs& inputs) {
   data.set("by_location", inputs.search_by == "Location");
   data.set("has_results", inputs.has_results);
   data.set("has_rows", inputs.row_count > 0);
-  data.set("result_rows", std::string(inputs.result_rows));
 
-  std::string out;
-  out.reserve(HTML_TEMPLATE.size() + inputs.result_rows.size() + 1024);
-  page.render(data, [&out](const std::string& piece) { out += piece; });
-  return out;
+  std::string shell;
+  shell.reserve(HTML_TEMPLATE.size() + 1024);
+  page.render(data, [&shell](const std::string& piece) { shell += piece; });
+  return shell;
+}
+
+}  // namespace
+
+// The rows, which may run to tens of megabytes, bypass the template engine:
+// they take the place of a marker in the table body. No inserted value can
+// forge the marker, since every one is escaped.
+std::string render_page(const PageInputs& inputs) {
+  std::string shell = render_shell(inputs);
+  size_t marker = shell.find(kRowsMarker);
+  if (marker == std::string::npos) return shell;
+  shell.replace(marker, kRowsMarker.size(), inputs.result_rows);
+  return shell;
+}
+
+PageAroundRows render_page_around_rows(std::string_view search_term,
+                                       std::string_view search_by) {
+  PageInputs inputs;
+  inputs.has_results = true;
+  inputs.row_count = 1;
+  inputs.search_term = search_term;
+  inputs.search_by = search_by;
+  std::string shell = render_shell(inputs);
+  size_t marker = shell.find(kRowsMarker);
+  PageAroundRows page;
+  page.tail = shell.substr(marker + kRowsMarker.size());
+  shell.resize(marker);
+  page.head = std::move(shell);
+  return page;
 }
 
 }  // namespace tessarin

@@ -32,6 +32,15 @@ void append_result_row(std::string& out, const DirectoryRow& row);
 // Renders HTML_TEMPLATE with `inputs`. Never fails for any input values.
 std::string render_page(const PageInputs& inputs);
 
+// The page of a search that found rows, split where the rows go: `head`
+// ends inside the table body, `tail` continues after the last row.
+struct PageAroundRows {
+  std::string head;
+  std::string tail;
+};
+PageAroundRows render_page_around_rows(std::string_view search_term,
+                                       std::string_view search_by);
+
 }  // namespace tessarin
 
 #endif  // TESSARIN_PAGE_RENDER_H_

@@ -1,5 +1,7 @@
 // The handler of "/": the console page, with the results of a search when
 // the form was posted.
+#include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "lookups/directory.h"
@@ -8,6 +10,20 @@
 #include "server/handlers.h"
 
 namespace tessarin {
+namespace {
+
+// A page of every row takes about three times the bytes of the directory
+// file. Reserving that much at once spares the copies of repeated growth;
+// the part a smaller result never touches costs address space only.
+size_t expected_page_size() {
+  std::error_code error;
+  uintmax_t file_size = std::filesystem::file_size(DB_FILE, error);
+  if (error) return 0;
+  constexpr uintmax_t kLimit = uintmax_t{512} << 20;
+  return static_cast<size_t>(std::min(file_size * 3, kLimit));
+}
+
+}  // namespace
 
 Answer home(const Call& call) {
   Answer answer;
@@ -21,22 +37,25 @@ Answer home(const Call& call) {
   std::string_view search_by =
       form_field(call.form, "search_by").value_or("ASN");
 
-  // Rows are written as they are read rather than collected first: a search
-  // with an empty term lists the whole directory.
-  std::string rows;
+  // Rows are written straight into the page as they are read, rather than
+  // collected first: a search with an empty term lists the whole directory.
+  PageAroundRows page = render_page_around_rows(search_term, search_by);
+  answer.body.reserve(expected_page_size());
+  answer.body += page.head;
   size_t row_count = 0;
   scan_directory(search_term, search_by,
-                 [&rows, &row_count](const DirectoryRow& row) {
-                   append_result_row(rows, row);
+                 [&answer, &row_count](const DirectoryRow& row) {
+                   append_result_row(answer.body, row);
                    ++row_count;
                  });
-
-  inputs.has_results = true;
-  inputs.result_rows = rows;
-  inputs.row_count = row_count;
-  inputs.search_term = search_term;
-  inputs.search_by = search_by;
-  answer.body = render_page(inputs);
+  if (row_count > 0) {
+    answer.body += page.tail;
+  } else {
+    inputs.has_results = true;
+    inputs.search_term = search_term;
+    inputs.search_by = search_by;
+    answer.body = render_page(inputs);
+  }
   return answer;
 }
 
