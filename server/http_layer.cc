@@ -276,7 +276,7 @@ void configure_server(httplib::Server& server, std::span<const Route> routes) {
         // only matched against its catch-all pattern, whose "." stops at a
         // decoded line break and whose regex engine recurses once per
         // character; a fixed path sidesteps both.
-        const_cast<httplib::Request&>(req).path = "/";
+        const_cast<httplib::Request&>(req).path.assign(1, '/');
         // A request without Content-Length or chunked coding has an empty body,
         // but the library would wait for the peer to close instead.
         if (!req.has_header("Content-Length") &&
