@@ -1,0 +1,344 @@
+#!/usr/bin/env python3
+"""Benchmarks of the console against references measured in the same run.
+
+Every figure is the median of repeated runs, printed beside its reference
+and the ratio. Nothing here asserts: the table reports, and RESULTS.md keeps
+the latest one. Run through bench/run, which builds the optimised program
+and the 120,000-row directory first.
+
+usage: bench.py BUILD_DIR DATA_DIR [--runs N] [--results FILE]
+"""
+import argparse
+import datetime
+import os
+import platform
+import re
+import signal
+import socket
+import sqlite3
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+import services
+
+PORT = 35001
+URL = "http://127.0.0.1:%d" % PORT
+
+
+# --- the console under test -------------------------------------------------
+
+class Console:
+    """The console program in `folder`, with a stub browser opener."""
+
+    def __init__(self, binary, folder, env=None):
+        stub = os.path.join(folder, "stub-bin")
+        os.makedirs(stub, exist_ok=True)
+        opener = os.path.join(stub, "xdg-open")
+        with open(opener, "w") as f:
+            f.write("#!/bin/sh\nexit 0\n")
+        os.chmod(opener, 0o755)
+        environment = dict(os.environ)
+        environment["PATH"] = stub + ":" + environment.get("PATH", "")
+        environment.update(env or {})
+        self.started = time.perf_counter()
+        self.process = subprocess.Popen(
+            [binary], cwd=folder, env=environment,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.ready = wait_for_port(PORT, self.process)
+
+    def rss_kib(self, field="VmRSS"):
+        with open("/proc/%d/status" % self.process.pid) as f:
+            for line in f:
+                if line.startswith(field + ":"):
+                    return int(line.split()[1])
+        return 0
+
+    def reset_peak(self):
+        with open("/proc/%d/clear_refs" % self.process.pid, "w") as f:
+            f.write("5")
+
+    def stop(self):
+        self.process.send_signal(signal.SIGINT)
+        self.process.wait(timeout=10)
+
+
+def wait_for_port(port, process=None, timeout=10.0):
+    """Seconds until 127.0.0.1:port accepts, or None."""
+    start = time.perf_counter()
+    while time.perf_counter() - start < timeout:
+        if process is not None and process.poll() is not None:
+            return None
+        try:
+            with socket.create_connection(("127.0.0.1", port), timeout=1):
+                return time.perf_counter() - start
+        except OSError:
+            time.sleep(0.0002)
+    return None
+
+
+# --- measuring ----------------------------------------------------------------
+
+def curl(args):
+    """Whole request time in seconds and bytes received, from curl itself."""
+    out = subprocess.run(
+        ["curl", "-s", "-o", "/dev/null", "-w",
+         "%{time_total} %{size_download} %{http_code}"] + args,
+        check=True, capture_output=True, text=True).stdout.split()
+    if out[2] != "200":
+        raise RuntimeError("status %s for %s" % (out[2], args))
+    return float(out[0]), int(out[1])
+
+
+def wall(command, cwd=None):
+    start = time.perf_counter()
+    subprocess.run(command, cwd=cwd, check=True, stdout=subprocess.DEVNULL)
+    return time.perf_counter() - start
+
+
+def median(samples):
+    return statistics.median(samples)
+
+
+def repeat(runs, measure):
+    measure()  # warm caches: the file, the binary, the page cache
+    return median([measure() for _ in range(runs)])
+
+
+# --- the benchmarks -----------------------------------------------------------
+
+def selective_term(db_path):
+    """A name term that matches close to 100 rows."""
+    db = sqlite3.connect(db_path)
+    best = None
+    words = ["NET", "TELECOM", "Cloud", "Fiber", "Data", "Global", "Mobile",
+             "Cable", "Hosting", "Transit", "Research", "Exchange"]
+    for first in words:
+        for second in words:
+            term = "%s-AS %s" % (first.upper(), second)
+            count = db.execute("SELECT count(*) FROM asn WHERE name LIKE ?",
+                               ("%" + term + "%",)).fetchone()[0]
+            if best is None or abs(count - 100) < abs(best[1] - 100):
+                best = (term, count)
+    db.close()
+    return best
+
+
+def bench_search_pages(build, data, runs, rows):
+    console = Console(os.path.join(build, "tessarin"), data)
+    db = os.path.join(data, "asn.db")
+    every = "SELECT * FROM asn WHERE asn LIKE '%%'"
+    page = repeat(runs, lambda: curl(["-X", "POST", "-d", "search_term=",
+                                      URL + "/"])[0])
+    page_ref = repeat(runs, lambda: wall(["sqlite3", "-html", db, every]))
+    rows.append(("Search page, every row (POST /)", page, "sqlite3 -html",
+                 page_ref, page / page_ref, "<= 1.5", page / page_ref <= 1.5))
+
+    export = repeat(runs, lambda: curl(["-X", "POST", "-d", "search_term=",
+                                        URL + "/export_csv"])[0])
+    export_ref = repeat(runs, lambda: wall(["sqlite3", "-csv", db, every]))
+    rows.append(("Table export, every row (POST /export_csv)", export,
+                 "sqlite3 -csv", export_ref, export / export_ref, "<= 1.2",
+                 export / export_ref <= 1.2))
+
+    peaks = []
+    size = 0
+    for _ in range(3):
+        idle = console.rss_kib()
+        console.reset_peak()
+        _, size = curl(["-X", "POST", "-d", "search_term=",
+                        URL + "/export_csv"])
+        peaks.append((console.rss_kib("VmHWM") - idle) * 1024)
+    growth = median(peaks)
+    rows.append(("Export memory above idle (bytes)", growth, "CSV size",
+                 size, growth / size, "<= 2", growth / size <= 2))
+
+    term, count = selective_term(db)
+    field = "search_term=%s&search_by=Name" % term.replace(" ", "+")
+    statement = "SELECT * FROM asn WHERE name LIKE '%%%s%%'" % term
+    pick = repeat(runs, lambda: curl(["-X", "POST", "-d", field,
+                                      URL + "/"])[0])
+    pick_ref = repeat(runs, lambda: wall(["sqlite3", db, statement]))
+    rows.append(("Selective search, %d rows (POST /)" % count, pick,
+                 "sqlite3", pick_ref, pick / pick_ref, "<= 1.3",
+                 pick / pick_ref <= 1.3))
+    console.stop()
+
+
+def wrk_rate(url, seconds=5):
+    out = subprocess.run(
+        ["wrk", "-t2", "-c32", "-d%ds" % seconds, "--latency", url],
+        check=True, capture_output=True, text=True).stdout
+    rate = float(re.search(r"Requests/sec:\s+([\d.]+)", out).group(1))
+    errors = re.search(r"Non-2xx or 3xx responses: (\d+)", out)
+    if errors:
+        raise RuntimeError("wrk saw %s failed answers" % errors.group(1))
+    return rate
+
+
+def bench_throughput(build, data, runs, rows):
+    console = Console(os.path.join(build, "tessarin"), data)
+    with tempfile.TemporaryDirectory() as web:
+        subprocess.run(["curl", "-s", "-o", os.path.join(web, "index.html"),
+                        URL + "/"], check=True)
+        # nginx's workers run as an unprivileged user.
+        os.chmod(web, 0o755)
+        os.chmod(os.path.join(web, "index.html"), 0o644)
+        nginx = services.Nginx(web, 35081)
+        ours = median([wrk_rate(URL + "/") for _ in range(max(3, runs // 2))])
+        theirs = median([wrk_rate("http://127.0.0.1:35081/")
+                         for _ in range(max(3, runs // 2))])
+        nginx.stop()
+    console.stop()
+    rows.append(("GET / throughput, 32 connections (req/s)", ours,
+                 "nginx, same bytes, keep-alive off", theirs, ours / theirs,
+                 ">= 0.5", ours / theirs >= 0.5))
+
+
+def latencies(count):
+    samples = []
+    for _ in range(count):
+        start = time.perf_counter()
+        with socket.create_connection(("127.0.0.1", PORT)) as s:
+            s.sendall(b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+            while s.recv(65536):
+                pass
+        samples.append(time.perf_counter() - start)
+    samples.sort()
+    return samples[int(len(samples) * 0.99) - 1]
+
+
+def bench_isolation(build, data, runs, rows, authority):
+    slow = services.PrefixService(authority, delay=60)
+    console = Console(os.path.join(build, "tessarin-dev"), data,
+                      slow.console_env())
+    quiet = median([latencies(200) for _ in range(3)])
+    held = []
+    for i in range(64):
+        held.append(subprocess.Popen(
+            ["curl", "-s", "-o", "/dev/null", URL + "/ranges_json/AS%d" % i]))
+    deadline = time.time() + 10
+    while slow.open_requests() < 64 and time.time() < deadline:
+        time.sleep(0.05)
+    busy = median([latencies(200) for _ in range(3)])
+    waiting = slow.open_requests()
+    for process in held:
+        process.kill()
+        process.wait()
+    console.stop()
+    slow.stop()
+    rows.append(("GET / p99 latency with %d lookups held open (s)" % waiting,
+                 busy, "p99 with none", quiet, busy / quiet, "<= 2",
+                 busy / quiet <= 2))
+
+
+def bench_prefix_volume(build, data, runs, rows, authority):
+    prefixes = ["10.%d.%d.0/24" % (i // 256, i % 256) for i in range(20000)]
+    service = services.PrefixService(authority, prefixes=prefixes)
+    console = Console(os.path.join(build, "tessarin-dev"), data,
+                      service.console_env())
+    direct = repeat(runs, lambda: curl(
+        ["--cacert", authority.ca_file,
+         service.url("/data/announced-prefixes/data.json?resource=AS1")])[0])
+    for name, args in (
+            ("/ranges_json/", [URL + "/ranges_json/AS1"]),
+            ("/export_ranges_csv", ["-X", "POST", "-d", "asn=AS1",
+                                    URL + "/export_ranges_csv"])):
+        through = repeat(runs, lambda: curl(args)[0])
+        added = (through - direct) * 1000
+        rows.append(("20,000 prefixes via %s: added (ms)" % name, added,
+                     "service alone (ms)", direct * 1000,
+                     added / (direct * 1000), "<= 10 ms added", added <= 10))
+    console.stop()
+    service.stop()
+
+
+def bench_startup(build, runs, rows):
+    samples = []
+    with tempfile.TemporaryDirectory() as folder:
+        for _ in range(max(runs, 15)):
+            console = Console(os.path.join(build, "tessarin"), folder)
+            if console.ready is None:
+                raise RuntimeError("the console did not start")
+            samples.append(console.ready)
+            console.process.kill()
+            console.process.wait()
+            while wait_for_port(PORT, timeout=0.01) is not None:
+                time.sleep(0.01)
+    reference = repeat(runs, lambda: wall(["/bin/true"]))
+    startup = median(samples)
+    rows.append(("Start-up: exec to port accepting (ms)", startup * 1000,
+                 "exec of /bin/true (ms)", reference * 1000,
+                 startup / reference, "< 20 ms", startup < 0.020))
+
+
+# --- report -------------------------------------------------------------------
+
+def number(value):
+    if value >= 1000:
+        return "{:,.0f}".format(value)
+    if value >= 10:
+        return "%.1f" % value
+    return "%.4f" % value if value < 0.1 else "%.3f" % value
+
+
+def machine():
+    model = "unknown CPU"
+    with open("/proc/cpuinfo") as f:
+        for line in f:
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+    with open("/proc/meminfo") as f:
+        memory = int(f.readline().split()[1]) // (1024 * 1024)
+    return "%s, %d cores, %d GiB, Linux %s, %s" % (
+        model, os.cpu_count(), memory, platform.release(),
+        platform.freedesktop_os_release().get("PRETTY_NAME", ""))
+
+
+def table(rows):
+    lines = ["| Benchmark | Console | Reference | Reference value | Ratio "
+             "| Goal | Met |", "|---|---:|---|---:|---:|---|---|"]
+    for name, ours, ref_name, ref, ratio, goal, met in rows:
+        lines.append("| %s | %s | %s | %s | %.2f | %s | %s |" % (
+            name, number(ours), ref_name, number(ref), ratio, goal,
+            "yes" if met else "**no**"))
+    return "\n".join(lines)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build")
+    parser.add_argument("data")
+    parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--results")
+    args = parser.parse_args()
+    if wait_for_port(PORT, timeout=0.05) is not None:
+        sys.exit("port %d is in use: stop the console first" % PORT)
+
+    rows = []
+    with tempfile.TemporaryDirectory() as folder:
+        authority = services.TestAuthority(folder)
+        bench_search_pages(args.build, args.data, args.runs, rows)
+        bench_throughput(args.build, args.data, args.runs, rows)
+        bench_isolation(args.build, args.data, args.runs, rows, authority)
+        bench_prefix_volume(args.build, args.data, args.runs, rows, authority)
+        bench_startup(args.build, args.runs, rows)
+
+    report = table(rows)
+    print(report)
+    if args.results:
+        with open(args.results, "w") as f:
+            f.write("# Benchmark results\n\n")
+            f.write("Measured %s on %s, medians of %d runs, by `bench/run`.\n"
+                    "Each reference was measured in the same run.\n\n" % (
+                        datetime.date.today().isoformat(), machine(),
+                        args.runs))
+            f.write(report + "\n")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,147 @@
+"""Local peers for the benchmarks: a test certificate authority, an HTTPS
+prefix service shaped like RIPE Stat's data call, and nginx serving a file."""
+import http.server
+import json
+import os
+import socket
+import ssl
+import subprocess
+import threading
+import time
+
+
+class TestAuthority:
+    """A throw-away authority and a certificate for 127.0.0.1 signed by it."""
+
+    def __init__(self, folder):
+        self.ca_file = os.path.join(folder, "ca.pem")
+        ca_key = os.path.join(folder, "ca.key")
+        self.key_file = os.path.join(folder, "server.key")
+        self.cert_file = os.path.join(folder, "server.pem")
+        request = os.path.join(folder, "server.csr")
+        extensions = os.path.join(folder, "server.ext")
+        with open(extensions, "w") as f:
+            f.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n")
+
+        def openssl(*args):
+            subprocess.run(["openssl"] + list(args), check=True,
+                           capture_output=True)
+
+        openssl("req", "-x509", "-newkey", "ec", "-pkeyopt",
+                "ec_paramgen_curve:P-256", "-nodes", "-keyout", ca_key,
+                "-out", self.ca_file, "-days", "2", "-subj",
+                "/CN=Tessarin benchmark authority")
+        openssl("req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256",
+                "-nodes", "-keyout", self.key_file, "-out", request, "-subj",
+                "/CN=127.0.0.1")
+        openssl("x509", "-req", "-in", request, "-CA", self.ca_file,
+                "-CAkey", ca_key, "-CAcreateserial", "-out", self.cert_file,
+                "-days", "2", "-extfile", extensions)
+
+
+class PrefixService:
+    """Answers every data call with `prefixes`, after `delay` seconds."""
+
+    def __init__(self, authority, prefixes=(), delay=0.0):
+        body = json.dumps({"status": "ok", "data": {
+            "prefixes": [{"prefix": p, "timelines": []} for p in prefixes]}})
+        encoded = body.encode()
+        service = self
+        self._open = 0
+        self._lock = threading.Lock()
+        self._stopping = threading.Event()
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def do_GET(self):
+                with service._lock:
+                    service._open += 1
+                try:
+                    if delay:
+                        service._stopping.wait(delay)
+                    self.send_response(200)
+                    self.send_header("Content-Type", "application/json")
+                    self.send_header("Content-Length", str(len(encoded)))
+                    self.send_header("Connection", "close")
+                    self.end_headers()
+                    self.wfile.write(encoded)
+                except OSError:
+                    pass
+                finally:
+                    with service._lock:
+                        service._open -= 1
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
+                                                      Handler)
+        self.server.daemon_threads = True
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(authority.cert_file, authority.key_file)
+        self.server.socket = context.wrap_socket(self.server.socket,
+                                                 server_side=True)
+        self.port = self.server.server_address[1]
+        self.authority = authority
+        self.thread = threading.Thread(target=self.server.serve_forever,
+                                       daemon=True)
+        self.thread.start()
+
+    def url(self, target):
+        return "https://127.0.0.1:%d%s" % (self.port, target)
+
+    def console_env(self):
+        return {"TESSARIN_PREFIX_HOST": "127.0.0.1",
+                "TESSARIN_PREFIX_PORT": str(self.port),
+                "TESSARIN_PREFIX_CA_FILE": self.authority.ca_file}
+
+    def open_requests(self):
+        with self._lock:
+            return self._open
+
+    def stop(self):
+        self._stopping.set()
+        self.server.shutdown()
+        self.server.server_close()
+
+
+class Nginx:
+    """nginx serving `root` on 127.0.0.1:`port`, keep-alive off."""
+
+    def __init__(self, root, port):
+        self.folder = root
+        config = os.path.join(root, "nginx.conf")
+        with open(config, "w") as f:
+            f.write("""
+worker_processes %d;
+daemon off;
+pid %s/nginx.pid;
+error_log %s/error.log;
+events { worker_connections 1024; }
+http {
+  access_log off;
+  keepalive_timeout 0;
+  types { text/html html; }
+  server {
+    listen 127.0.0.1:%d;
+    root %s;
+    index index.html;
+  }
+}
+""" % (os.cpu_count() or 1, root, root, port, root))
+        self.process = subprocess.Popen(
+            ["nginx", "-c", config, "-p", root, "-e", root + "/error.log"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.time() + 5
+        while time.time() < deadline:
+            try:
+                socket.create_connection(("127.0.0.1", port), timeout=1).close()
+                return
+            except OSError:
+                time.sleep(0.02)
+        raise RuntimeError("nginx did not start")
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
