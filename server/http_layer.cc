@@ -1,11 +1,16 @@
 #include "server/http_layer.h"
 
 #include <arpa/inet.h>
+#include <pthread.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -21,22 +26,83 @@ namespace {
 constexpr char kServerName[] = "Tessarin/2.0";
 constexpr char kHtml[] = "text/html; charset=utf-8";
 constexpr size_t kChunkSize = 64 * 1024;
+constexpr size_t kThreadStack = 1024 * 1024;
+constexpr auto kIdleThreadLife = std::chrono::seconds(2);
 
-// A slow prefix lookup must never hold up a page, so every connection gets
-// a thread of its own instead of a place in a bounded pool.
-class ThreadPerConnection : public httplib::TaskQueue {
+// A slow prefix lookup must never hold up a page, so every request gets a
+// thread of its own: an idle thread when one is waiting, else a new one,
+// with no limit. Reusing threads spares a thread creation per request;
+// threads idle for a while end, so the count falls back after a burst.
+class ThreadPerRequest : public httplib::TaskQueue {
  public:
   void enqueue(std::function<void()> task) override {
-    try {
-      std::thread(task).detach();
-    } catch (const std::system_error&) {
+    {
+      std::lock_guard<std::mutex> lock(state_->mutex);
+      if (state_->idle > 0) {
+        --state_->idle;  // that thread is now spoken for
+        state_->tasks.push_back(std::move(task));
+        state_->wake.notify_one();
+        return;
+      }
+    }
+    start_thread(std::move(task));
+  }
+  // Requests still running when the server stops are abandoned; the state
+  // lives on with the threads that still use it.
+  void shutdown() override {}
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::function<void()>> tasks;
+    size_t idle = 0;
+  };
+  struct Start {
+    std::shared_ptr<State> state;
+    std::function<void()> task;
+  };
+
+  void start_thread(std::function<void()> task) {
+    auto* start = new Start{state_, std::move(task)};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    // A request needs far less than the default 8 MiB of stack, and small
+    // stacks are kept by the C library for reuse.
+    pthread_attr_setstacksize(&attributes, kThreadStack);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    int failed = pthread_create(&thread, &attributes, work, start);
+    pthread_attr_destroy(&attributes);
+    if (failed != 0) {
       // Out of threads: serving on the accept thread is slower but still
       // answers, and it closes the connection's socket.
-      task();
+      std::unique_ptr<Start> owned(start);
+      owned->task();
     }
   }
-  // Requests still running when the server stops are abandoned.
-  void shutdown() override {}
+
+  static void* work(void* argument) {
+    std::unique_ptr<Start> start(static_cast<Start*>(argument));
+    std::shared_ptr<State> state = std::move(start->state);
+    std::function<void()> task = std::move(start->task);
+    start.reset();
+    while (true) {
+      task();
+      task = nullptr;
+      std::unique_lock<std::mutex> lock(state->mutex);
+      ++state->idle;
+      if (!state->wake.wait_for(lock, kIdleThreadLife,
+                                [&state] { return !state->tasks.empty(); })) {
+        --state->idle;
+        return nullptr;
+      }
+      task = std::move(state->tasks.front());
+      state->tasks.pop_front();
+    }
+  }
+
+  std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 std::string request_line(const httplib::Request& req) {
@@ -253,14 +319,7 @@ bool is_local_host(std::string_view host) {
 }
 
 void configure_server(httplib::Server& server, std::span<const Route> routes) {
-  server.new_task_queue = [] { return new ThreadPerConnection; };
-  // The library's default is SO_REUSEPORT, which would let a second console
-  // share the port instead of failing to bind it. SO_REUSEADDR alone still
-  // allows a restart while old connections linger in TIME_WAIT.
-  server.set_socket_options([](socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
+  server.new_task_queue = [] { return new ThreadPerRequest; };
   server.set_keep_alive_max_count(1);
 
   server.set_pre_routing_handler(
@@ -333,6 +392,24 @@ void configure_server(httplib::Server& server, std::span<const Route> routes) {
       });
 
   server.set_logger(log_request);
+}
+
+bool bind_listener(httplib::Server& server, const char* host, int port) {
+  int listener = -1;
+  // The library's default is SO_REUSEPORT, which would let a second console
+  // share the port instead of failing to bind it. SO_REUSEADDR alone still
+  // allows a restart while old connections linger in TIME_WAIT.
+  server.set_socket_options([&listener](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    listener = sock;
+  });
+  if (!server.bind_to_port(host, port)) return false;
+  // The library listens with a backlog of 5: a burst of page loads would
+  // overflow it and wait a second for the SYN to be sent again. Listening
+  // again on the same socket raises the backlog.
+  if (listener >= 0) listen(listener, SOMAXCONN);
+  return true;
 }
 
 }  // namespace tessarin

@@ -21,6 +21,11 @@ namespace tessarin {
 // closed after its answer.
 void configure_server(httplib::Server& server, std::span<const Route> routes);
 
+// Binds `server` to host:port for listen_after_bind, refusing to share the
+// port with another listener. Returns false with errno set by the failed
+// call when the port cannot be bound.
+bool bind_listener(httplib::Server& server, const char* host, int port);
+
 // True when a Host header value may reach the console: absent (empty), an IP
 // address literal, "localhost" or a name ending in ".localhost", each with or
 // without a port. Anything else is a name a foreign site could point at us.

@@ -89,7 +89,7 @@ int main() {
                   "'\n * Debug mode: on\n");
 
   int status = 0;
-  if (!server.bind_to_port(HOST, PORT)) {
+  if (!bind_listener(server, HOST, PORT)) {
     int error = errno;
     std::string text = std::string("Could not bind ") + HOST + ":" +
                        std::to_string(PORT) + ": " +

@@ -29,7 +29,10 @@ Answer home(const Call& call) {
   Answer answer;
   PageInputs inputs;
   if (call.method != "POST") {
-    answer.body = render_page(inputs);
+    // A plain visit renders the same inputs every time, hence the same
+    // bytes: rendered once, on the first visit.
+    static const std::string plain_visit = render_page(inputs);
+    answer.body = plain_visit;
     return answer;
   }
   std::string_view search_term =
