@@ -1,12 +1,10 @@
 #include "lookups/prefixes.h"
 
-#include <curl/curl.h>
-
 #include <chrono>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 
+#include "lookups/curl_library.h"
 #include "lookups/prefix_answer.h"
 
 namespace tessarin {
@@ -22,25 +20,17 @@ PrefixService& service_setting() {
   return service;
 }
 
-struct CurlCleanup {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-using CurlHandle = std::unique_ptr<CURL, CurlCleanup>;
-
-struct CurlFree {
-  void operator()(char* text) const { curl_free(text); }
+struct Curl {
+  const CurlLibrary& library;
+  CURL* handle;
+  ~Curl() { library.easy_cleanup(handle); }
 };
 
-struct HeaderListFree {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+struct HeaderList {
+  const CurlLibrary& library;
+  curl_slist* list;
+  ~HeaderList() { library.slist_free_all(list); }
 };
-
-// libcurl's global state must be set up once before handles are made from
-// several threads at a time.
-void ensure_curl_initialised() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 size_t collect_body(char* data, size_t size, size_t count, void* body) {
   static_cast<std::string*>(body)->append(data, size * count);
@@ -52,6 +42,7 @@ size_t collect_body(char* data, size_t size, size_t count, void* body) {
 // trickling answer would fail it: the idle time is measured here instead,
 // from the moment a connection stands (connecting has its own limit).
 struct StallWatch {
+  const CurlLibrary* library;
   CURL* handle;
   curl_off_t last_received = -1;
   std::chrono::steady_clock::time_point last_activity =
@@ -64,7 +55,8 @@ int watch_progress(void* context, curl_off_t, curl_off_t received, curl_off_t,
   auto* watch = static_cast<StallWatch*>(context);
   auto now = std::chrono::steady_clock::now();
   curl_off_t connected = 0;
-  curl_easy_getinfo(watch->handle, CURLINFO_APPCONNECT_TIME_T, &connected);
+  watch->library->easy_getinfo(watch->handle, CURLINFO_APPCONNECT_TIME_T,
+                               &connected);
   if (connected == 0 || received != watch->last_received) {
     watch->last_received = received;
     watch->last_activity = now;
@@ -95,8 +87,9 @@ void report_failure(std::string_view asn, const std::string& description) {
   std::fflush(stdout);
 }
 
-std::string describe(CURLcode code, const char* detail) {
-  std::string text = curl_easy_strerror(code);
+std::string describe(const CurlLibrary& curl, CURLcode code,
+                     const char* detail) {
+  std::string text = curl.easy_strerror(code);
   if (detail[0] != '\0') text += std::string(" (") + detail + ")";
   return text;
 }
@@ -110,68 +103,82 @@ void use_prefix_service(PrefixService service) {
 }
 
 std::string prefix_request_target(std::string_view asn) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string target = kDataCallPath;
   target += "?resource=";
-  // curl_easy_escape keeps exactly the unreserved characters and writes
-  // every other byte as %XX in upper-case hex. A length of 0 would make it
-  // measure the text itself, so the empty ASN is left out here.
-  if (asn.empty()) return target;
-  std::unique_ptr<char, CurlFree> escaped(
-      curl_easy_escape(nullptr, asn.data(), static_cast<int>(asn.size())));
-  if (escaped) target += escaped.get();
+  // Only the unreserved characters stand for themselves, so no ASN can add
+  // a query key or change the path.
+  for (unsigned char c : asn) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+        (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
+        c == '~') {
+      target += static_cast<char>(c);
+    } else {
+      target += '%';
+      target += kHex[c >> 4];
+      target += kHex[c & 0xF];
+    }
+  }
   return target;
 }
 
 std::vector<std::string> fetch_prefixes(std::string_view asn,
                                         const PrefixService& service) {
-  ensure_curl_initialised();
-  CurlHandle handle(curl_easy_init());
-  if (!handle) {
+  std::string load_error;
+  const CurlLibrary* library = curl_library(&load_error);
+  if (library == nullptr) {
+    report_failure(asn, load_error);
+    return {};
+  }
+  const CurlLibrary& lib = *library;
+  CURL* raw = lib.easy_init();
+  if (raw == nullptr) {
     report_failure(asn, "cannot create an HTTP client handle");
     return {};
   }
-  CURL* curl = handle.get();
+  Curl handle{lib, raw};
   std::string url = service.scheme + "://" + service.host + ":" +
                     std::to_string(service.port) + prefix_request_target(asn);
-  std::unique_ptr<curl_slist, HeaderListFree> headers(
-      curl_slist_append(nullptr, "Accept: application/json"));
+  HeaderList headers{lib,
+                     lib.slist_append(nullptr, "Accept: application/json")};
   std::string body;
   char error_detail[CURL_ERROR_SIZE] = "";
-  StallWatch watch{curl};
+  StallWatch watch{&lib, raw};
 
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, "Tessarin/2.0");
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // threads; no SIGALRM
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_detail);
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, service.scheme.c_str());
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  auto set = lib.easy_setopt;
+  set(raw, CURLOPT_URL, url.c_str());
+  set(raw, CURLOPT_HTTPHEADER, headers.list);
+  set(raw, CURLOPT_USERAGENT, "Tessarin/2.0");
+  set(raw, CURLOPT_NOSIGNAL, 1L);  // threads; no SIGALRM
+  set(raw, CURLOPT_ERRORBUFFER, error_detail);
+  set(raw, CURLOPT_PROTOCOLS_STR, service.scheme.c_str());
+  set(raw, CURLOPT_FOLLOWLOCATION, 1L);
+  set(raw, CURLOPT_MAXREDIRS, kMaxRedirects);
+  set(raw, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  set(raw, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+  set(raw, CURLOPT_SSL_VERIFYPEER, 1L);
+  set(raw, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!service.ca_file.empty()) {
-    curl_easy_setopt(curl, CURLOPT_CAINFO, service.ca_file.c_str());
+    set(raw, CURLOPT_CAINFO, service.ca_file.c_str());
   }
-  curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");  // all it decodes
-  curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect_body);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, watch_progress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &watch);
+  set(raw, CURLOPT_ACCEPT_ENCODING, "");  // all it decodes
+  set(raw, CURLOPT_FORBID_REUSE, 1L);
+  set(raw, CURLOPT_WRITEFUNCTION, collect_body);
+  set(raw, CURLOPT_WRITEDATA, &body);
+  set(raw, CURLOPT_NOPROGRESS, 0L);
+  set(raw, CURLOPT_XFERINFOFUNCTION, watch_progress);
+  set(raw, CURLOPT_XFERINFODATA, &watch);
 
-  CURLcode result = curl_easy_perform(curl);
+  CURLcode result = lib.easy_perform(raw);
   if (result != CURLE_OK) {
     report_failure(asn, watch.stalled
                             ? "timed out: no data for 12 seconds while "
                               "reading the answer"
-                            : describe(result, error_detail));
+                            : describe(lib, result, error_detail));
     return {};
   }
   long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  lib.easy_getinfo(raw, CURLINFO_RESPONSE_CODE, &status);
   if (status != 200) return {};
 
   PrefixAnswer answer = read_prefix_answer(body);
