@@ -44,11 +44,14 @@ class Console:
         environment = dict(os.environ)
         environment["PATH"] = stub + ":" + environment.get("PATH", "")
         environment.update(env or {})
-        self.started = time.perf_counter()
+        started = time.perf_counter()
         self.process = subprocess.Popen(
             [binary], cwd=folder, env=environment,
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.ready = wait_for_port(PORT, self.process)
+        # From just before the exec to the first accepted connection.
+        self.ready = None
+        if wait_for_port(PORT, self.process) is not None:
+            self.ready = time.perf_counter() - started
 
     def rss_kib(self, field="VmRSS"):
         with open("/proc/%d/status" % self.process.pid) as f:
@@ -144,18 +147,6 @@ def bench_search_pages(build, data, runs, rows):
                  "sqlite3 -csv", export_ref, export / export_ref, "<= 1.2",
                  export / export_ref <= 1.2))
 
-    peaks = []
-    size = 0
-    for _ in range(3):
-        idle = console.rss_kib()
-        console.reset_peak()
-        _, size = curl(["-X", "POST", "-d", "search_term=",
-                        URL + "/export_csv"])
-        peaks.append((console.rss_kib("VmHWM") - idle) * 1024)
-    growth = median(peaks)
-    rows.append(("Export memory above idle (bytes)", growth, "CSV size",
-                 size, growth / size, "<= 2", growth / size <= 2))
-
     term, count = selective_term(db)
     field = "search_term=%s&search_by=Name" % term.replace(" ", "+")
     statement = "SELECT * FROM asn WHERE name LIKE '%%%s%%'" % term
@@ -165,6 +156,23 @@ def bench_search_pages(build, data, runs, rows):
     rows.append(("Selective search, %d rows (POST /)" % count, pick,
                  "sqlite3", pick_ref, pick / pick_ref, "<= 1.3",
                  pick / pick_ref <= 1.3))
+    console.stop()
+
+    # Memory on a console of its own: one that has served the page of every
+    # row keeps that memory in its allocator, and the export would reuse it.
+    console = Console(os.path.join(build, "tessarin"), data)
+    curl([URL + "/"])
+    peaks = []
+    size = 0
+    for _ in range(3):
+        idle = console.rss_kib()
+        console.reset_peak()
+        _, size = curl(["-X", "POST", "-d", "search_term=",
+                        URL + "/export_csv"])
+        peaks.append((console.rss_kib("VmHWM") - idle) * 1024)
+    growth = max(peaks)
+    rows.append(("Export peak memory above idle (bytes, worst of 3)", growth,
+                 "CSV size", size, growth / size, "<= 2", growth / size <= 2))
     console.stop()
 
 
@@ -212,7 +220,9 @@ def latencies(count):
 
 
 def bench_isolation(build, data, runs, rows, authority):
-    slow = services.PrefixService(authority, delay=60)
+    # In a process of its own, so that its 64 waiting threads share no
+    # interpreter with the latency measurement.
+    slow = services.PrefixServiceProcess(authority, delay=60)
     console = Console(os.path.join(build, "tessarin-dev"), data,
                       slow.console_env())
     quiet = median([latencies(200) for _ in range(3)])

@@ -2,6 +2,7 @@
 prefix service shaped like RIPE Stat's data call, and nginx serving a file."""
 import http.server
 import json
+import multiprocessing
 import os
 import socket
 import ssl
@@ -104,6 +105,51 @@ class PrefixService:
         self._stopping.set()
         self.server.shutdown()
         self.server.server_close()
+
+
+class PrefixServiceProcess:
+    """A PrefixService run in a child process."""
+
+    def __init__(self, authority, prefixes=(), delay=0.0):
+        context = multiprocessing.get_context("fork")
+        self._open = context.Value("i", 0)
+        ready = context.Queue()
+        self._stop = context.Event()
+        self.process = context.Process(
+            target=self._serve,
+            args=(authority, list(prefixes), delay, ready, self._open,
+                  self._stop),
+            daemon=True)
+        self.process.start()
+        self.port = ready.get(timeout=10)
+        self.authority = authority
+
+    @staticmethod
+    def _serve(authority, prefixes, delay, ready, open_count, stop):
+        service = PrefixService(authority, prefixes, delay)
+
+        def count():
+            while not stop.is_set():
+                open_count.value = service.open_requests()
+                time.sleep(0.02)
+        threading.Thread(target=count, daemon=True).start()
+        ready.put(service.port)
+        stop.wait()
+        service.stop()
+
+    def console_env(self):
+        return {"TESSARIN_PREFIX_HOST": "127.0.0.1",
+                "TESSARIN_PREFIX_PORT": str(self.port),
+                "TESSARIN_PREFIX_CA_FILE": self.authority.ca_file}
+
+    def open_requests(self):
+        return self._open.value
+
+    def stop(self):
+        self._stop.set()
+        self.process.join(timeout=10)
+        if self.process.is_alive():
+            self.process.kill()
 
 
 class Nginx:

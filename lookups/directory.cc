@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -173,6 +174,12 @@ void scan_directory(std::string_view search_term, std::string_view search_by,
     read_row(db.get(), statement.get(), row);
     on_row(row);
   }
+}
+
+uintmax_t directory_file_size(const std::string& db_file) {
+  std::error_code error;
+  uintmax_t size = std::filesystem::file_size(db_file, error);
+  return error ? 0 : size;
 }
 
 std::vector<DirectoryRow> query_database(std::string_view search_term,

@@ -33,6 +33,10 @@ void scan_directory(std::string_view search_term, std::string_view search_by,
                     const std::function<void(const DirectoryRow&)>& on_row,
                     const std::string& db_file = DB_FILE);
 
+// The size in bytes of the directory file, or 0 when it cannot be read.
+// Writers of whole-directory outputs size their buffers from it.
+uintmax_t directory_file_size(const std::string& db_file = DB_FILE);
+
 // The same search, collected: every matching row in scan order.
 std::vector<DirectoryRow> query_database(std::string_view search_term,
                                          std::string_view search_by,

@@ -1,7 +1,6 @@
 // The handler of "/": the console page, with the results of a search when
 // the form was posted.
 #include <algorithm>
-#include <filesystem>
 #include <string>
 
 #include "lookups/directory.h"
@@ -16,11 +15,8 @@ namespace {
 // file. Reserving that much at once spares the copies of repeated growth;
 // the part a smaller result never touches costs address space only.
 size_t expected_page_size() {
-  std::error_code error;
-  uintmax_t file_size = std::filesystem::file_size(DB_FILE, error);
-  if (error) return 0;
   constexpr uintmax_t kLimit = uintmax_t{512} << 20;
-  return static_cast<size_t>(std::min(file_size * 3, kLimit));
+  return static_cast<size_t>(std::min(directory_file_size() * 3, kLimit));
 }
 
 }  // namespace
