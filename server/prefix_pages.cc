@@ -5,35 +5,45 @@
 #include "lookups/prefixes.h"
 #include "page/text.h"
 #include "server/handlers.h"
+#include "server/prefix_documents.h"
 
 namespace tessarin {
 
+std::string prefix_fragment(std::string_view asn,
+                            const std::vector<std::string>& prefixes) {
+  std::string fragment = "<h1>Prefixes for ";
+  append_html_escaped(fragment, asn);
+  fragment += "</h1><ul>";
+  for (const std::string& prefix : prefixes) {
+    fragment += "<li>";
+    append_html_escaped(fragment, prefix);
+    fragment += "</li>";
+  }
+  fragment += "</ul><a href='/'>Back</a>";
+  return fragment;
+}
+
+std::string prefix_json_document(std::string_view asn,
+                                 const std::vector<std::string>& prefixes) {
+  nlohmann::json document = {{"asn", asn}, {"prefixes", prefixes}};
+  // Two-space indent, members in name order, pure ASCII with lower-case
+  // \u escapes: the library's indented, ASCII-only form is exactly that.
+  return document.dump(2, ' ', true, nlohmann::json::error_handler_t::replace) +
+         "\n";
+}
+
 Answer show_ranges(const Call& call) {
   const std::string& asn = call.params.at(0);
-  std::vector<std::string> prefixes = fetch_prefixes(asn);
   Answer answer;
-  answer.body = "<h1>Prefixes for ";
-  append_html_escaped(answer.body, asn);
-  answer.body += "</h1><ul>";
-  for (const std::string& prefix : prefixes) {
-    answer.body += "<li>";
-    append_html_escaped(answer.body, prefix);
-    answer.body += "</li>";
-  }
-  answer.body += "</ul><a href='/'>Back</a>";
+  answer.body = prefix_fragment(asn, fetch_prefixes(asn));
   return answer;
 }
 
 Answer ranges_json(const Call& call) {
   const std::string& asn = call.params.at(0);
-  nlohmann::json document = {{"asn", asn}, {"prefixes", fetch_prefixes(asn)}};
   Answer answer;
   answer.content_type = "application/json";
-  // Two-space indent, members in name order, pure ASCII with lower-case
-  // \u escapes: the library's indented, ASCII-only form is exactly that.
-  answer.body =
-      document.dump(2, ' ', true, nlohmann::json::error_handler_t::replace) +
-      "\n";
+  answer.body = prefix_json_document(asn, fetch_prefixes(asn));
   return answer;
 }
 
