@@ -54,6 +54,10 @@ int main() {
   // SIGINT and SIGTERM are blocked in every thread and taken by a watcher
   // with sigwait, so that stopping the server never runs inside a signal
   // handler. Threads inherit the mask, hence before any thread starts.
+  // A shell starts background jobs with SIGINT ignored; the console must
+  // stop on an interrupt all the same, so the dispositions are reset first.
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
   sigset_t stop_signals;
   sigemptyset(&stop_signals);
   sigaddset(&stop_signals, SIGINT);

@@ -1,0 +1,215 @@
+// Shared set-up of the browser tests: one Chromium per test file, a context
+// that keeps every request on this machine, and helpers that drive the
+// console page the way a user does.
+'use strict';
+
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const https = require('node:https');
+const path = require('node:path');
+const nodeTest = require('node:test');
+const {chromium} = require('playwright-core');
+
+const CONSOLE_URL = 'http://127.0.0.1:35001';
+const BOOTSTRAP_DIST = path.join(__dirname, 'node_modules/bootstrap/dist');
+const CDN = 'https://cdn.jsdelivr.net/npm/bootstrap@5.3.0/dist/';
+const CDN_FILES = {
+  [`${CDN}css/bootstrap.min.css`]: ['css/bootstrap.min.css', 'text/css'],
+  [`${CDN}js/bootstrap.bundle.min.js`]:
+      ['js/bootstrap.bundle.min.js', 'text/javascript'],
+};
+// Every test loads the page, and with it these files, several times.
+const cdnBodies = new Map();
+function cdnBody(file) {
+  if (!cdnBodies.has(file)) {
+    cdnBodies.set(file, fs.readFileSync(path.join(BOOTSTRAP_DIST, file)));
+  }
+  return cdnBodies.get(file);
+}
+
+const FONT_HOSTS = new Set(['fonts.googleapis.com', 'fonts.gstatic.com']);
+const LOOPBACK_HOSTS = new Set(['127.0.0.1', 'localhost', '[::1]']);
+
+// A test takes a few seconds; a stuck one fails alone after this long.
+const TEST_TIMEOUT_MS = 45000;
+
+function test(name, body) {
+  return nodeTest.test(name, {timeout: TEST_TIMEOUT_MS}, body);
+}
+
+const screenshotDir =
+    process.env.SCREENSHOT_DIR || path.join(__dirname, 'screenshots');
+
+// Requests to this machine go through untouched. Of those that would leave
+// it, the page's public assets come from the installed packages and the
+// fonts are left out; anything else is refused and remembered in `blocked`,
+// which every test must find empty.
+async function routeOffline(context) {
+  const blocked = [];
+  const leavesMachine = (url) => !LOOPBACK_HOSTS.has(url.hostname);
+  await context.route(leavesMachine, (route) => {
+    const url = new URL(route.request().url());
+    const cdnFile = CDN_FILES[url.href];
+    if (cdnFile) {
+      return route.fulfill(
+          {status: 200, body: cdnBody(cdnFile[0]), contentType: cdnFile[1]});
+    }
+    if (FONT_HOSTS.has(url.hostname)) {
+      const css = url.hostname === 'fonts.googleapis.com';
+      return route.fulfill({
+        status: 200,
+        contentType: css ? 'text/css' : 'font/woff2',
+        body: ''
+      });
+    }
+    blocked.push(url.href);
+    return route.abort('blockedbyclient');
+  });
+  return blocked;
+}
+
+// Starts Chromium and a fresh context for one test file. The returned
+// `check()` belongs in afterEach: it fails the test on a refused outside
+// request, a script error on the page or a script dialog (alert and kin).
+async function startBrowser() {
+  const browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: [
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
+  });
+  const context = await browser.newContext({baseURL: CONSOLE_URL});
+  const blocked = await routeOffline(context);
+  const problems = [];
+  context.on('page', (page) => {
+    page.on('pageerror', (error) => problems.push(`page error: ${error}`));
+    page.on('dialog', (dialog) => {
+      problems.push(`script dialog: ${dialog.type()} ${dialog.message()}`);
+      dialog.dismiss().catch(() => {});
+    });
+  });
+  // Counts the dialog component's shown and hidden events, so that tests
+  // can wait for its transitions to end.
+  await context.addInitScript(() => {
+    window.modalEvents = {shown: 0, hidden: 0};
+    document.addEventListener('shown.bs.modal', () => modalEvents.shown++);
+    document.addEventListener('hidden.bs.modal', () => modalEvents.hidden++);
+  });
+  return {
+    browser,
+    context,
+    check() {
+      const found =
+          [...blocked.map((url) => `outside request: ${url}`), ...problems];
+      blocked.length = 0;
+      problems.length = 0;
+      assert.deepEqual(found, []);
+    },
+  };
+}
+
+// Shows the page after a search by name; an empty term lists every row of
+// the test directory.
+async function searchByName(page, term = '') {
+  await page.goto('/');
+  if (term) await page.fill('input[name=search_term]', term);
+  await page.selectOption('select[name=search_by]', 'Name');
+  await Promise.all([
+    page.waitForEvent('load'),
+    page.click('form.search-form button[type=submit]'),
+  ]);
+}
+
+// The results row whose Name cell reads exactly `name`.
+function row(page, name) {
+  return page.locator('tbody tr').filter({
+    has: page.locator('td:nth-child(2)').getByText(name, {exact: true}),
+  });
+}
+
+// Presses the "Ranges" button of the row named `name`.
+function clickRanges(page, name) {
+  return row(page, name).locator('td:nth-child(5) button').click();
+}
+
+function consoleLines(page) {
+  return page.locator('#console-log span').allTextContents();
+}
+
+// Waits until the console log panel holds `count` lines.
+async function waitForLines(page, count) {
+  await page.waitForFunction(
+      (n) => document.querySelectorAll('#console-log span').length >= n, count);
+}
+
+// Waits until the dialog component has finished showing (or hiding) the
+// dialog `count` times since the page loaded.
+async function waitForModal(page, event, count = 1) {
+  await page.waitForFunction(([e, n]) => modalEvents[e] >= n, [event, count]);
+}
+
+// What the ranges dialog shows: the loading note's text (null when hidden),
+// the badge texts, every element in the badge list, whether the empty note
+// shows, and the export field.
+function dialogState(page) {
+  return page.evaluate(() => {
+    const byId = (id) => document.getElementById(id);
+    const shows = (id) => getComputedStyle(byId(id)).display !== 'none';
+    return {
+      loading: shows('ranges-loading') ? byId('ranges-loading').textContent :
+                                         null,
+      badges:
+          [...byId('ranges-list').querySelectorAll('span.prefix-badge')].map(
+              (badge) => badge.textContent),
+      listElements: byId('ranges-list').querySelectorAll('*').length,
+      empty: shows('ranges-empty'),
+      exportAsn: byId('export-asn').value,
+    };
+  });
+}
+
+// Lets the prefix service answer the requests it holds for `resource`, once
+// it holds at least one unless `wait` is false; resolves to their number.
+function releaseHeld(resource, wait = true) {
+  const service = new URL(process.env.PREFIX_SERVICE_URL);
+  return new Promise((resolve, reject) => {
+    const request = https.request(
+        {
+          host: service.hostname,
+          port: service.port,
+          method: 'POST',
+          path: `/control/release?resource=${encodeURIComponent(resource)}` +
+              (wait ? '' : '&wait=0'),
+          ca: fs.readFileSync(process.env.PREFIX_SERVICE_CA),
+        },
+        (response) => {
+          let body = '';
+          response.on('data', (chunk) => body += chunk);
+          response.on('end', () => resolve(JSON.parse(body).released));
+        });
+    request.on('error', reject);
+    request.end();
+  });
+}
+
+module.exports = {
+  CONSOLE_URL,
+  test,
+  screenshotDir,
+  startBrowser,
+  searchByName,
+  row,
+  clickRanges,
+  consoleLines,
+  waitForLines,
+  waitForModal,
+  dialogState,
+  releaseHeld,
+};

@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# Runs the browser tests against the real console program:
+#   tests/browser/run.sh <path to tessarin-dev> [test file...]
+# (all *.test.js files here when none is named)
+# Serves a test directory (directory.sql) from a temporary folder, answers
+# the console's prefix lookups from a local HTTPS service (prefix_service.js,
+# with a certificate authority made for this run), and drives the page in
+# headless Chromium. Screenshots go to $SCREENSHOT_DIR (default:
+# tests/browser/screenshots). Exits non-zero when anything fails.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+if [[ $# -lt 1 || ! -x $1 ]]; then
+  echo "usage: $0 <path to tessarin-dev> [test file...]" >&2
+  exit 2
+fi
+console_binary=$(realpath "$1")
+shift
+test_files=()
+for file in "$@"; do test_files+=("$(realpath "$file")"); done
+readonly port=35001
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tessarin-browser.XXXXXX")
+service_pid=""
+console_pid=""
+
+running() {
+  local state
+  state=$(ps -o stat= -p "$1" 2>/dev/null) && [[ $state != Z* ]]
+}
+
+# Sends `signal` to the process `pid` started here, kills it when it has not
+# ended 5 s later, and returns its exit status.
+stop() {
+  local pid=$1 signal=$2 status=0
+  [[ -n $pid ]] || return 0
+  kill -s "$signal" "$pid" 2>/dev/null || true
+  for _ in $(seq 50); do
+    running "$pid" || break
+    sleep 0.1
+  done
+  kill -s KILL "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || status=$?
+  return "$status"
+}
+
+cleanup() {
+  local status=$? stopped=0
+  trap - EXIT INT TERM
+  stop "$console_pid" INT || stopped=$?
+  if ((stopped != 0)); then
+    echo "note: the console ended with status $stopped after SIGINT" >&2
+  fi
+  stop "$service_pid" TERM || true
+  if ((status != 0)); then
+    for log in console.out console.err service.log; do
+      [[ -s $work/$log ]] || continue
+      echo "--- $log (last lines)" >&2
+      tail -n 40 "$work/$log" >&2
+    done
+  fi
+  rm -rf "$work"
+  exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# Waits up to $1 seconds for the command that follows to succeed.
+wait_for() {
+  local seconds=$1
+  shift
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.2
+  done
+}
+
+# Tools: Debian's Chromium, and the npm packages of package-lock.json.
+if [[ ! -x /usr/bin/chromium ]]; then
+  sudo_cmd=()
+  [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get install -y chromium >&2
+fi
+if [[ ! -d $here/node_modules || $here/node_modules -ot $here/package-lock.json ]]; then
+  (cd "$here" && npm ci --no-audit --no-fund >&2)
+  touch "$here/node_modules"
+fi
+
+# The directory the console serves.
+sqlite3 "$work/asn.db" < "$here/directory.sql"
+
+# A certificate authority for this run and a server certificate for
+# 127.0.0.1 signed by it; the console trusts only that authority.
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
+  -keyout "$work/ca.key" -out "$work/ca.pem" -days 2 \
+  -subj "/CN=Tessarin browser test authority" \
+  -addext "basicConstraints=critical,CA:TRUE" \
+  -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null
+openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
+  -keyout "$work/server.key" -out "$work/server.csr" \
+  -subj "/CN=127.0.0.1" 2>/dev/null
+printf '%s\n' "subjectAltName=IP:127.0.0.1" "basicConstraints=CA:FALSE" \
+  "keyUsage=critical,digitalSignature" "extendedKeyUsage=serverAuth" \
+  > "$work/server.ext"
+openssl x509 -req -in "$work/server.csr" -CA "$work/ca.pem" \
+  -CAkey "$work/ca.key" -CAcreateserial -days 2 -extfile "$work/server.ext" \
+  -out "$work/server.pem" 2>/dev/null
+
+node "$here/prefix_service.js" "$here/prefixes.json" "$work/server.key" \
+  "$work/server.pem" "$work/service.port" > "$work/service.log" 2>&1 &
+service_pid=$!
+if ! wait_for 10 test -s "$work/service.port"; then
+  echo "the prefix service did not start" >&2
+  exit 1
+fi
+service_port=$(cat "$work/service.port")
+
+# The console opens a browser one second after start; here that is a stub.
+mkdir "$work/bin"
+printf '#!/bin/sh\nexit 0\n' > "$work/bin/xdg-open"
+chmod +x "$work/bin/xdg-open"
+
+port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }
+port_free() { ! port_in_use; }
+console_settled() {
+  grep -qE 'Running on|Could not bind' "$work/console.err" 2>/dev/null ||
+    ! running "$console_pid"
+}
+
+# Other tests use the same fixed port: wait for it, and start again when
+# another program took it first.
+deadline=$((SECONDS + 60))
+while :; do
+  if ! wait_for $((deadline - SECONDS)) port_free; then
+    echo "port $port stayed busy for 60 s" >&2
+    exit 1
+  fi
+  (cd "$work" && PATH="$work/bin:$PATH" TESSARIN_PREFIX_HOST=127.0.0.1 \
+     TESSARIN_PREFIX_PORT="$service_port" TESSARIN_PREFIX_CA_FILE="$work/ca.pem" \
+     exec env --default-signal=INT "$console_binary" > console.out 2> console.err) &
+  console_pid=$!
+  wait_for 10 console_settled || true
+  grep -q 'Running on' "$work/console.err" && break
+  stop "$console_pid" INT || true
+  console_pid=""
+  if ((SECONDS >= deadline)); then
+    echo "the console could not bind port $port" >&2
+    exit 1
+  fi
+  mv "$work/console.err" "$work/console.err.previous"
+done
+
+export PREFIX_SERVICE_URL="https://127.0.0.1:$service_port"
+export PREFIX_SERVICE_CA="$work/ca.pem"
+SCREENSHOT_DIR=$(realpath -m "${SCREENSHOT_DIR:-$here/screenshots}")
+export SCREENSHOT_DIR
+mkdir -p "$SCREENSHOT_DIR"
+
+cd "$here"
+((${#test_files[@]})) || test_files=(./*.test.js)
+node --test "${test_files[@]}"
