@@ -304,9 +304,10 @@ def machine():
                 break
     with open("/proc/meminfo") as f:
         memory = int(f.readline().split()[1]) // (1024 * 1024)
-    return "%s, %d cores, %d GiB, Linux %s, %s" % (
+    load = " ".join(open("/proc/loadavg").read().split()[:3])
+    return "%s, %d cores, %d GiB, Linux %s, %s; load average %s" % (
         model, os.cpu_count(), memory, platform.release(),
-        platform.freedesktop_os_release().get("PRETTY_NAME", ""))
+        platform.freedesktop_os_release().get("PRETTY_NAME", ""), load)
 
 
 def table(rows):
@@ -343,10 +344,11 @@ def main():
     if args.results:
         with open(args.results, "w") as f:
             f.write("# Benchmark results\n\n")
-            f.write("Measured %s on %s, medians of %d runs, by `bench/run`.\n"
-                    "Each reference was measured in the same run.\n\n" % (
-                        datetime.date.today().isoformat(), machine(),
-                        args.runs))
+            f.write("Measured %s on %s (at the end of the run), medians of "
+                    "%d runs, by `bench/run`.\nEach reference was measured "
+                    "in the same run; on a loaded machine the ratios move.\n\n"
+                    % (datetime.date.today().isoformat(), machine(),
+                       args.runs))
             f.write(report + "\n")
 
 
