@@ -7,6 +7,9 @@
 # with a certificate authority made for this run), and drives the page in
 # headless Chromium. Screenshots go to $SCREENSHOT_DIR (default:
 # tests/browser/screenshots). Exits non-zero when anything fails.
+# A test file with the line "// browser test: own console" serves a
+# directory of its own: it runs after the others, once the shared console
+# has stopped, and starts the program named in $TESSARIN_DEV_BINARY itself.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -88,6 +91,26 @@ if [[ ! -d $here/node_modules || $here/node_modules -ot $here/package-lock.json 
   touch "$here/node_modules"
 fi
 
+((${#test_files[@]})) || test_files=("$here"/*.test.js)
+shared_files=()
+own_console_files=()
+for file in "${test_files[@]}"; do
+  if grep -qxF '// browser test: own console' "$file"; then
+    own_console_files+=("$file")
+  else
+    shared_files+=("$file")
+  fi
+done
+run_own_console_files() {
+  ((${#own_console_files[@]})) || return 0
+  (cd "$here" && TESSARIN_DEV_BINARY=$console_binary \
+     node --test "${own_console_files[@]}")
+}
+if ((${#shared_files[@]} == 0)); then
+  run_own_console_files
+  exit
+fi
+
 # The directory the console serves.
 sqlite3 "$work/asn.db" < "$here/directory.sql"
 
@@ -159,5 +182,12 @@ export SCREENSHOT_DIR
 mkdir -p "$SCREENSHOT_DIR"
 
 cd "$here"
-((${#test_files[@]})) || test_files=(./*.test.js)
-node --test "${test_files[@]}"
+status=0
+node --test "${shared_files[@]}" || status=$?
+if ((${#own_console_files[@]})); then
+  stop "$console_pid" INT ||
+    echo "note: the console ended with status $? after SIGINT" >&2
+  console_pid=""
+  run_own_console_files || status=$?
+fi
+exit "$status"
