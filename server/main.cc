@@ -77,14 +77,16 @@ int main() {
     open_browser();
   });
 
+  std::atomic<bool> bound{false};
   std::atomic<bool> served{false};
-  std::thread watcher([&server, &served, &stop_signals] {
+  std::thread watcher([&server, &bound, &served, &stop_signals] {
     int signal_number = 0;
     sigwait(&stop_signals, &signal_number);
-    // A signal between binding and accepting would find the server not yet
-    // running, so stop is repeated until the accept loop has returned.
+    // Stopping closes the listening socket, so it waits until the socket
+    // exists; a signal between binding and accepting would find the server
+    // not yet running, so stop is repeated until the accept loop returns.
     while (!served) {
-      server.stop();
+      if (bound) server.stop();
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   });
@@ -106,6 +108,7 @@ int main() {
     say(stderr, text);
     status = 1;
   } else {
+    bound = true;
     say(stderr,
         "WARNING: This is a development server. Do not use it in a "
         "production deployment.\n * Running on " +
