@@ -1,6 +1,7 @@
 // Start-up: the route table, the browser task one second after start, then
 // the HTTP server on the main thread until an interrupt.
 #include <httplib.h>
+#include <malloc.h>
 #include <pthread.h>
 
 #include <atomic>
@@ -49,6 +50,12 @@ void use_development_prefix_service() {
 }  // namespace
 
 int main() {
+  // Pages and exports of a whole directory take tens of megabytes. With its
+  // default, glibc raises its mmap threshold after the first such block is
+  // freed and keeps later ones in its heaps, which a long-running console
+  // would hold on to after the load is gone; a fixed threshold hands large
+  // blocks back to the system when they are freed.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   // Writes to a closed connection must fail with EPIPE, not end the process.
   std::signal(SIGPIPE, SIG_IGN);
   // SIGINT and SIGTERM are blocked in every thread and taken by a watcher
