@@ -1,0 +1,34 @@
+// Writing the directory so that readers only ever see a whole one: a new
+// SQLite file beside the target, renamed over it once complete.
+#ifndef TESSARIN_DIRECTORY_BUILDER_ATOMIC_WRITER_H_
+#define TESSARIN_DIRECTORY_BUILDER_ATOMIC_WRITER_H_
+
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+#include "directory_builder/merge.h"
+
+namespace tessarin::directory_builder {
+
+// The output could not be written or put in place; the message says which
+// step failed and why.
+class OutputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Writes `rows`, in order, as the table `asn` (asn, name, type, location,
+// all TEXT NOT NULL) of a new SQLite file in `target`'s folder, flushes it to
+// disk and renames it over `target`, taking over `target`'s permissions when
+// it exists (0644 otherwise). `should_stop` is asked before each row. On a
+// failure (OutputError) or a stop (Interrupted) the new file is removed and
+// `target` is left as it was.
+void write_directory(const std::filesystem::path& target,
+                     const std::vector<DirectoryEntry>& rows,
+                     const std::function<bool()>& should_stop);
+
+}  // namespace tessarin::directory_builder
+
+#endif  // TESSARIN_DIRECTORY_BUILDER_ATOMIC_WRITER_H_

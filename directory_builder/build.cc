@@ -1,0 +1,163 @@
+#include "directory_builder/build.h"
+
+#include <chrono>
+#include <utility>
+
+#include "directory_builder/atomic_writer.h"
+#include "directory_builder/merge.h"
+#include "directory_builder/sources.h"
+
+namespace tessarin::directory_builder {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often the progress line may change; more often only costs terminal
+// output nobody can read.
+constexpr auto kProgressInterval = std::chrono::milliseconds(200);
+// The clock is only looked at every so many records.
+constexpr uint64_t kProgressStride = 4096;
+
+// Feeds one source's records into the merge and keeps its account.
+class MergingSink : public RecordSink {
+ public:
+  MergingSink(DirectoryMerge& merge, SourceReport& report, uint32_t source,
+              BuildReport& build, const BuildHooks& hooks)
+      : merge_(merge),
+        report_(report),
+        source_(source),
+        build_(build),
+        hooks_(hooks) {}
+
+  void accept(const Record& record) override {
+    merge_.add(record, report_.format, source_);
+    ++report_.records;
+    tick();
+  }
+
+  void reject(std::string reason) override {
+    ++report_.rejected;
+    if (build_.first_rejections.size() < kShownRejections) {
+      build_.first_rejections.push_back(report_.label + " " + reason);
+    }
+    tick();
+  }
+
+  void show_progress() {
+    if (!hooks_.progress) return;
+    hooks_.progress("reading " + report_.label + ": " +
+                    std::to_string(report_.records + report_.rejected) +
+                    " records, " + std::to_string(merge_.asn_count()) +
+                    " ASNs");
+    last_shown_ = Clock::now();
+  }
+
+ private:
+  void tick() {
+    if (hooks_.should_stop()) throw Interrupted();
+    if (!hooks_.progress ||
+        (report_.records + report_.rejected) % kProgressStride != 0) {
+      return;
+    }
+    if (Clock::now() - last_shown_ >= kProgressInterval) show_progress();
+  }
+
+  DirectoryMerge& merge_;
+  SourceReport& report_;
+  uint32_t source_;
+  BuildReport& build_;
+  const BuildHooks& hooks_;
+  Clock::time_point last_shown_ = Clock::now();
+};
+
+std::string count(uint64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+BuildReport build_directory(const std::filesystem::path& out,
+                            const std::vector<SourceFile>& sources,
+                            const BuildHooks& hooks) {
+  BuildReport report;
+  report.out = out.string();
+  // Every source is opened and identified before any is read, so that a
+  // misspelt last file fails the build at once, not after minutes of work.
+  std::vector<OpenedSource> opened;
+  opened.reserve(sources.size());
+  for (const SourceFile& given : sources) {
+    opened.push_back(open_source(given.path, given.format));
+    report.sources.push_back({given.path.string(), opened.back().format});
+  }
+
+  DirectoryMerge merge;
+  for (uint32_t i = 0; i < opened.size(); ++i) {
+    SourceReport& source = report.sources[i];
+    MergingSink sink(merge, source, i, report, hooks);
+    sink.show_progress();
+    read_source(opened[i], source.label, sink);
+    opened[i].file.reset();  // a long build need not hold every file open
+    source.repeated = merge.repeated(i);
+    report.rejected += source.rejected;
+  }
+
+  const auto source_count = static_cast<uint32_t>(opened.size());
+  MergedDirectory merged = merge.take(source_count);
+  if (hooks.progress) hooks.progress("");
+  if (merged.rows.empty()) {
+    throw SourceError("the sources name no allocated ASN");
+  }
+  if (hooks.progress) {
+    hooks.progress("writing " + report.out + ": " +
+                   std::to_string(merged.rows.size()) + " rows");
+  }
+  write_directory(out, merged.rows, hooks.should_stop);
+  if (hooks.progress) hooks.progress("");
+
+  report.rows = merged.rows.size();
+  report.left_out = merged.left_out;
+  for (uint32_t i = 0; i < source_count; ++i) {
+    report.sources[i].filled = merged.filled[i];
+  }
+  return report;
+}
+
+std::string summary_line(const BuildReport& report) {
+  std::string line =
+      report.out + ": " + count(report.rows, "row", "rows") + " written";
+  if (report.left_out > 0) {
+    line += " (" + std::to_string(report.left_out) +
+            " reserved or unallocated ASNs left out)";
+  }
+  line += ".";
+  for (const SourceReport& source : report.sources) {
+    line += " " + source.label + " [" +
+            std::string(format_name(source.format)) +
+            "]: " + count(source.records, "record", "records") + ", filled " +
+            count(source.filled, "row", "rows");
+    if (source.repeated > 0) {
+      line +=
+          ", " + std::to_string(source.repeated) + " repeated (the later kept)";
+    }
+    if (source.rejected > 0) {
+      line += ", " + std::to_string(source.rejected) + " rejected";
+    }
+    line += ".";
+  }
+  if (report.rejected > 0) {
+    line += " Rejected: ";
+    for (size_t i = 0; i < report.first_rejections.size(); ++i) {
+      if (i > 0) line += "; ";
+      line += report.first_rejections[i];
+    }
+    if (report.rejected > report.first_rejections.size()) {
+      line += "; and " +
+              std::to_string(report.rejected - report.first_rejections.size()) +
+              " more";
+    }
+    line += ".";
+  }
+  return line;
+}
+
+}  // namespace tessarin::directory_builder

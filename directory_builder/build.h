@@ -1,0 +1,68 @@
+// One build from start to end: every source read into the merge, the
+// directory written in place, and the account of it for the user.
+#ifndef TESSARIN_DIRECTORY_BUILDER_BUILD_H_
+#define TESSARIN_DIRECTORY_BUILDER_BUILD_H_
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "directory_builder/record.h"
+
+namespace tessarin::directory_builder {
+
+// A source file as named on the command line, with its format when the user
+// gave one (nullopt: recognised by content).
+struct SourceFile {
+  std::filesystem::path path;
+  std::optional<SourceFormat> format;
+};
+
+struct SourceReport {
+  std::string label;  // the path as given
+  SourceFormat format = SourceFormat::kRipeAsNames;
+  uint64_t records = 0;   // well-formed records read
+  uint64_t rejected = 0;  // malformed lines or objects
+  uint64_t repeated = 0;  // ASNs it mentioned again
+  uint64_t filled = 0;    // rows holding at least one value from it
+};
+
+struct BuildReport {
+  std::string out;
+  uint64_t rows = 0;
+  uint64_t left_out = 0;  // ASNs the registry marks as not allocated
+  std::vector<SourceReport> sources;
+  uint64_t rejected = 0;
+  std::vector<std::string> first_rejections;  // "label line N: reason"
+};
+
+// How many rejections the report spells out.
+inline constexpr size_t kShownRejections = 3;
+
+struct BuildHooks {
+  // Asked between records and rows; true stops the build (Interrupted).
+  std::function<bool()> should_stop = [] { return false; };
+  // When set, receives a status line now and then ("reading F: N records, M
+  // ASNs") and an empty line once the status is no longer current.
+  std::function<void(const std::string&)> progress;
+};
+
+// Identifies every source first, then reads them in order into one merge
+// and writes the directory to `out` (see write_directory). Throws
+// SourceError when a source cannot be opened, identified or read, or when
+// the sources name no ASN at all; OutputError when writing fails;
+// Interrupted on a stop. In every such case `out` is left as it was.
+BuildReport build_directory(const std::filesystem::path& out,
+                            const std::vector<SourceFile>& sources,
+                            const BuildHooks& hooks);
+
+// The report as one line: rows written, then per source its records, the
+// rows it filled, repeats and rejections, then the first rejection reasons.
+std::string summary_line(const BuildReport& report);
+
+}  // namespace tessarin::directory_builder
+
+#endif  // TESSARIN_DIRECTORY_BUILDER_BUILD_H_

@@ -1,0 +1,105 @@
+#include "directory_builder/ip_location_asn.h"
+
+#include <cstdint>
+
+#include "directory_builder/line_reader.h"
+#include "directory_builder/name_text.h"
+#include "page/text.h"
+
+namespace tessarin::directory_builder {
+namespace {
+
+constexpr size_t kAsnField = 2;
+constexpr size_t kOrganisationField = 3;
+
+std::string position(uint64_t number) {
+  return "line " + std::to_string(number) + ": ";
+}
+
+}  // namespace
+
+bool split_csv_line(std::string_view line, std::vector<std::string>& fields) {
+  // Fields are reused between lines so that their buffers are too.
+  size_t count = 0;
+  size_t i = 0;
+  while (true) {
+    if (fields.size() <= count) fields.emplace_back();
+    std::string& field = fields[count++];
+    field.clear();
+    if (i < line.size() && line[i] == '"') {
+      ++i;
+      while (true) {
+        if (i >= line.size()) return false;
+        if (line[i] == '"') {
+          if (i + 1 < line.size() && line[i + 1] == '"') {
+            field += '"';
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        field += line[i++];
+      }
+      if (i < line.size() && line[i] != ',') return false;
+    } else {
+      const size_t comma = line.find(',', i);
+      const size_t end = comma == std::string_view::npos ? line.size() : comma;
+      field.append(line.substr(i, end - i));
+      i = end;
+    }
+    if (i >= line.size()) break;
+    ++i;  // the comma
+  }
+  fields.resize(count);
+  return true;
+}
+
+void read_ip_location_asn(std::FILE* file, const std::string& label,
+                          RecordSink& sink) {
+  std::vector<std::string> fields;
+  Record record;
+  std::string organisation;
+  for_each_line(file, label, [&](std::string_view line, uint64_t number) {
+    if (trim_white_space(line).empty()) return;
+    if (!split_csv_line(line, fields)) {
+      sink.reject(position(number) + "unterminated or misplaced quote");
+      return;
+    }
+    if (fields.size() <= kAsnField) {
+      sink.reject(position(number) + "fewer than 3 fields");
+      return;
+    }
+    const std::string_view asn_text = trim_white_space(fields[kAsnField]);
+    const std::optional<uint32_t> asn = parse_asn(asn_text);
+    if (!asn) {
+      // The published files have no header, but a copy saved from a
+      // spreadsheet may; its ASN column holds the column's name.
+      if (number == 1 && !asn_text.empty() &&
+          (asn_text[0] < '0' || asn_text[0] > '9')) {
+        return;
+      }
+      sink.reject(position(number) + "\"" + std::string(asn_text) +
+                  "\" is not an AS number");
+      return;
+    }
+    if (trim_white_space(fields[0]).empty() ||
+        trim_white_space(fields[1]).empty()) {
+      sink.reject(position(number) + "no range start or end");
+      return;
+    }
+    // An organisation name that holds a comma but was written unquoted
+    // spreads over the last fields; it is put back together.
+    organisation.clear();
+    for (size_t f = kOrganisationField; f < fields.size(); ++f) {
+      if (f > kOrganisationField) organisation += ',';
+      organisation += fields[f];
+    }
+    record = Record{};
+    record.asn = *asn;
+    record.name = clean_name(utf8_from_utf8_or_latin1(organisation));
+    sink.accept(record);
+  });
+}
+
+}  // namespace tessarin::directory_builder

@@ -1,0 +1,62 @@
+// What every source reader hands to the merge: one record per ASN mention,
+// the kinds of source, and the two ways a build can stop early.
+#ifndef TESSARIN_DIRECTORY_BUILDER_RECORD_H_
+#define TESSARIN_DIRECTORY_BUILDER_RECORD_H_
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace tessarin::directory_builder {
+
+// The kinds of file the builder reads.
+enum class SourceFormat {
+  kRipeAsNames,    // RIPE NCC's list of AS names (asn.txt)
+  kPeeringDbNet,   // PeeringDB's JSON answer to its `net` listing
+  kIpLocationAsn,  // ip-location-db's IP-range-to-ASN CSV files
+};
+
+// One mention of an ASN by a source, its texts already clean UTF-8.
+struct Record {
+  uint32_t asn = 0;
+  std::string name;          // empty when the source gives none
+  std::string type;          // PeeringDB's network type; empty otherwise
+  std::string location;      // two upper-case letters, or empty when unknown
+  bool unallocated = false;  // the registry marks the number reserved,
+                             // unallocated or private
+};
+
+// Where readers put what they read. `accept` and `reject` may throw
+// Interrupted, which the readers let through.
+class RecordSink {
+ public:
+  virtual ~RecordSink() = default;
+  // One well-formed record.
+  virtual void accept(const Record& record) = 0;
+  // One malformed line or object; `reason` starts with its position
+  // ("line 17: ...", "object 5: ...").
+  virtual void reject(std::string reason) = 0;
+};
+
+// A source that cannot be read as a whole (missing, unreadable, of unknown
+// or unexpected format, not valid JSON); the message names the file.
+class SourceError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The user asked the build to stop (an interrupt or a termination request).
+class Interrupted : public std::runtime_error {
+ public:
+  Interrupted() : std::runtime_error("interrupted") {}
+};
+
+// The number in `digits` (ASCII digits only, no sign) when it is a valid
+// 32-bit ASN (0 to 4294967295); nullopt otherwise.
+std::optional<uint32_t> parse_asn(std::string_view digits);
+
+}  // namespace tessarin::directory_builder
+
+#endif  // TESSARIN_DIRECTORY_BUILDER_RECORD_H_

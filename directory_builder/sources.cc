@@ -1,0 +1,154 @@
+#include "directory_builder/sources.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "directory_builder/ip_location_asn.h"
+#include "directory_builder/peeringdb_net.h"
+#include "directory_builder/ripe_as_names.h"
+#include "page/text.h"
+
+namespace tessarin::directory_builder {
+namespace {
+
+// Enough for the first lines of any of the formats.
+constexpr size_t kHeadSize = 4096;
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool is_address_text(std::string_view field) {
+  if (field.empty()) return false;
+  for (char c : field) {
+    const bool hex =
+        is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (!hex && c != '.' && c != ':') return false;
+  }
+  return true;
+}
+
+// "1.0.0.0,1.0.0.255,13335,..." or the numeric "16777216,16777471,13335,...".
+bool looks_like_range_line(std::string_view line) {
+  std::string_view fields[3];
+  for (std::string_view& field : fields) {
+    const size_t comma = line.find(',');
+    if (comma == std::string_view::npos && &field != &fields[2]) return false;
+    field = line.substr(0, comma);
+    line.remove_prefix(comma == std::string_view::npos ? line.size()
+                                                       : comma + 1);
+  }
+  if (!is_address_text(fields[0]) || !is_address_text(fields[1])) {
+    return false;
+  }
+  for (char c : fields[2]) {
+    if (!is_digit(c)) return false;
+  }
+  return !fields[2].empty();
+}
+
+// "13335 CLOUDFLARENET - Cloudflare, Inc., US", also spelt "AS13335 ...".
+bool looks_like_name_line(std::string_view line) {
+  if (line.size() >= 2 && (line[0] == 'A' || line[0] == 'a') &&
+      (line[1] == 'S' || line[1] == 's')) {
+    line.remove_prefix(2);
+  }
+  size_t digits = 0;
+  while (digits < line.size() && is_digit(line[digits])) ++digits;
+  return digits > 0 && digits < line.size() &&
+         (line[digits] == ' ' || line[digits] == '\t');
+}
+
+}  // namespace
+
+std::string_view format_name(SourceFormat format) {
+  switch (format) {
+    case SourceFormat::kRipeAsNames:
+      return "ripe";
+    case SourceFormat::kPeeringDbNet:
+      return "peeringdb";
+    case SourceFormat::kIpLocationAsn:
+      return "iplocation";
+  }
+  return "unknown";
+}
+
+std::optional<SourceFormat> format_from_name(std::string_view name) {
+  for (SourceFormat format :
+       {SourceFormat::kRipeAsNames, SourceFormat::kPeeringDbNet,
+        SourceFormat::kIpLocationAsn}) {
+    if (name == format_name(format)) return format;
+  }
+  return std::nullopt;
+}
+
+std::optional<SourceFormat> detect_format(std::string_view head) {
+  if (head.starts_with("\xEF\xBB\xBF")) head.remove_prefix(3);
+  const std::string_view opening = trim_white_space(head);
+  if (opening.starts_with('{') || opening.starts_with('[')) {
+    return SourceFormat::kPeeringDbNet;
+  }
+  // The first line that holds something decides; comments may precede it.
+  while (!head.empty()) {
+    const size_t end = head.find('\n');
+    const std::string_view line = trim_white_space(head.substr(0, end));
+    head.remove_prefix(end == std::string_view::npos ? head.size() : end + 1);
+    if (line.empty() || line.starts_with('#')) continue;
+    if (looks_like_range_line(line)) return SourceFormat::kIpLocationAsn;
+    if (looks_like_name_line(line)) return SourceFormat::kRipeAsNames;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+OpenedSource open_source(const std::filesystem::path& path,
+                         std::optional<SourceFormat> format) {
+  // "-" is standard input, reached through its name so that it is opened
+  // and closed like any other source.
+  File file(std::fopen(path == "-" ? "/dev/stdin" : path.c_str(), "rb"));
+  if (!file) {
+    throw SourceError("cannot open " + path.string() + ": " +
+                      std::strerror(errno));
+  }
+  if (format) return {std::move(file), *format};
+
+  std::string head(kHeadSize, '\0');
+  head.resize(std::fread(head.data(), 1, head.size(), file.get()));
+  if (std::ferror(file.get())) {
+    throw SourceError("cannot read " + path.string() + ": " +
+                      std::strerror(errno));
+  }
+  if (head.starts_with("\x1F\x8B")) {
+    throw SourceError(path.string() +
+                      " is gzip-compressed; decompress it first (gunzip)");
+  }
+  const std::optional<SourceFormat> detected = detect_format(head);
+  if (!detected) {
+    throw SourceError(head.empty()
+                          ? path.string() + " is empty"
+                          : "cannot tell the format of " + path.string() +
+                                "; name it with --format");
+  }
+  if (std::fseek(file.get(), 0, SEEK_SET) != 0) {
+    throw SourceError(path.string() +
+                      " cannot be looked into before reading (a pipe?); "
+                      "name its format with --format");
+  }
+  return {std::move(file), *detected};
+}
+
+void read_source(OpenedSource& source, const std::string& label,
+                 RecordSink& sink) {
+  switch (source.format) {
+    case SourceFormat::kRipeAsNames:
+      read_ripe_as_names(source.file.get(), label, sink);
+      return;
+    case SourceFormat::kPeeringDbNet:
+      read_peeringdb_net(source.file.get(), label, sink);
+      return;
+    case SourceFormat::kIpLocationAsn:
+      read_ip_location_asn(source.file.get(), label, sink);
+      return;
+  }
+}
+
+}  // namespace tessarin::directory_builder
