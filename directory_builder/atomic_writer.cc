@@ -12,23 +12,12 @@
 #include <string>
 
 #include "directory_builder/record.h"
+#include "lookups/sqlite_handles.h"
 
 namespace tessarin::directory_builder {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct CloseConnection {
-  void operator()(sqlite3* db) const { sqlite3_close(db); }
-};
-using Connection = std::unique_ptr<sqlite3, CloseConnection>;
-
-struct FinalizeStatement {
-  void operator()(sqlite3_stmt* statement) const {
-    sqlite3_finalize(statement);
-  }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
 
 // The new file until it has taken the target's place: removed on every path
 // that does not get that far.

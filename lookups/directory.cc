@@ -9,22 +9,11 @@
 #include <utility>
 
 #include "lookups/failure.h"
+#include "lookups/sqlite_handles.h"
 #include "page/text.h"
 
 namespace tessarin {
 namespace {
-
-struct CloseConnection {
-  void operator()(sqlite3* db) const { sqlite3_close(db); }
-};
-using Connection = std::unique_ptr<sqlite3, CloseConnection>;
-
-struct FinalizeStatement {
-  void operator()(sqlite3_stmt* statement) const {
-    sqlite3_finalize(statement);
-  }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
 
 // The search field chooses a fixed statement; the term only ever travels as
 // the bound parameter, so no user text reaches the SQL.
