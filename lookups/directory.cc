@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -102,27 +103,77 @@ void read_row(sqlite3* db, sqlite3_stmt* statement, DirectoryRow& row) {
   }
 }
 
-}  // namespace
-
-void scan_directory(std::string_view search_term, std::string_view search_by,
-                    const std::function<void(const DirectoryRow&)>& on_row,
-                    const std::string& db_file) {
+Connection open_connection(const std::string& name, int flags) {
   sqlite3* raw_db = nullptr;
   // Even a failed open may hand back a connection, which then carries the
   // reason and still has to be closed; owning it first covers both.
-  const int open_code =
-      // The connection never leaves this call's thread, so the engine's
-      // per-call locking is pure cost on a scan of 100,000+ rows.
-      sqlite3_open_v2(
-          db_file.c_str(), &raw_db,
-          SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-          nullptr);
-  const Connection db(raw_db);
+  const int open_code = sqlite3_open_v2(name.c_str(), &raw_db, flags, nullptr);
+  Connection db(raw_db);
   if (open_code != SQLITE_OK) fail(db.get(), open_code, "open database");
   if (const int code = sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
       code != SQLITE_OK) {
     fail(db.get(), code, "open database");
   }
+  return db;
+}
+
+// The connection never leaves this call's thread, so the engine's per-call
+// locking is pure cost on a scan of 100,000+ rows.
+Connection open_directory(const std::string& db_file) {
+  return open_connection(db_file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+                                      SQLITE_OPEN_NOMUTEX);
+}
+
+// The same file as a URI with `immutable=1`: read without locks and without
+// the shared-memory index. The path is made absolute so that it always
+// follows an empty authority ("file://"), and "%", "?" and "#" in it are
+// escaped, as URI paths require.
+Connection open_immutable(const std::string& db_file) {
+  std::string uri = "file://";
+  for (char c : std::filesystem::absolute(db_file).string()) {
+    if (c == '%' || c == '?' || c == '#') {
+      char escape[4];
+      std::snprintf(escape, sizeof escape, "%%%02X",
+                    static_cast<unsigned char>(c));
+      uri += escape;
+    } else {
+      uri += c;
+    }
+  }
+  uri += "?immutable=1";
+  return open_connection(
+      uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
+}
+
+// A null statement when the engine refuses; the reason stays on `db`.
+Statement prepare(sqlite3* db, std::string_view sql) {
+  sqlite3_stmt* raw_statement = nullptr;
+  const int code = sqlite3_prepare_v2(
+      db, sql.data(), static_cast<int>(sql.size()), &raw_statement, nullptr);
+  Statement statement(raw_statement);
+  if (code != SQLITE_OK) statement.reset();
+  return statement;
+}
+
+// A WAL-mode file in a folder this process may not write (a shared,
+// read-only copy of the directory) cannot be read the ordinary way: the
+// engine wants to create the shared-memory index beside it and gives up.
+// While no write-ahead log lies beside the file, every committed row is in
+// the file itself, so reading it as immutable shows the same rows. With a
+// log present the ordinary reading works (the engine reads an existing index
+// without writing it), and immutable reading would miss the log's rows.
+bool needs_immutable_reading(sqlite3* db, const std::string& db_file) {
+  if (sqlite3_extended_errcode(db) != SQLITE_READONLY_DIRECTORY) return false;
+  std::error_code error;
+  return !std::filesystem::exists(db_file + "-wal", error) && !error;
+}
+
+}  // namespace
+
+void scan_directory(std::string_view search_term, std::string_view search_by,
+                    const std::function<void(const DirectoryRow&)>& on_row,
+                    const std::string& db_file) {
+  Connection db = open_directory(db_file);
 
   const Search* search = nullptr;
   for (const Search& candidate : kSearches) {
@@ -133,13 +184,13 @@ void scan_directory(std::string_view search_term, std::string_view search_by,
   }
   if (search == nullptr) return;
 
-  sqlite3_stmt* raw_statement = nullptr;
-  const int prepare_code = sqlite3_prepare_v2(
-      db.get(), search->sql.data(), static_cast<int>(search->sql.size()),
-      &raw_statement, nullptr);
-  const Statement statement(raw_statement);
-  if (prepare_code != SQLITE_OK) {
-    fail(db.get(), prepare_code, "prepare statement");
+  Statement statement = prepare(db.get(), search->sql);
+  if (!statement && needs_immutable_reading(db.get(), db_file)) {
+    db = open_immutable(db_file);
+    statement = prepare(db.get(), search->sql);
+  }
+  if (!statement) {
+    fail(db.get(), sqlite3_errcode(db.get()), "prepare statement");
   }
 
   // The 64-bit length keeps any term representable; a term beyond the

@@ -25,7 +25,9 @@ using DirectoryRow = std::vector<DirectoryValue>;
 // Runs the search of `search_by` ("ASN", "Name", "Type" or "Location") for
 // rows containing `search_term` (SQLite LIKE, "%" term "%") and calls
 // `on_row` for each in scan order; the row object is reused between calls.
-// Any other `search_by` calls nothing (the file is still opened). Throws
+// Any other `search_by` calls nothing (the file is still opened). The file
+// is only read, and is served even when neither it nor its folder may be
+// written, in either journal mode. Throws
 // Failure (kind "DirectoryError ...") on any engine failure, on invalid UTF-8
 // in a text value, and rethrows what `on_row` throws; the connection is
 // closed on every path.

@@ -378,16 +378,49 @@ class ProgramFaultAccess : public ::testing::Test {
 };
 
 TEST_F(ProgramFaultAccess, ReadOnlyFileInReadOnlyFolderServes) {
-  install_sql(work_.path(), kDirectory);
-  fs::permissions(work_.path() / "asn.db", fs::perms(0444));
-  FileState before = state_of(work_.path());
   ASSERT_NO_FATAL_FAILURE(start());
-  for (const char* target : {"/", "/export_csv"}) {
-    HttpReply reply = post_search(target, "AS64001", "ASN");
-    EXPECT_EQ(reply.status, 200) << target << reply.body;
-    EXPECT_NE(reply.body.find("AS64001"), std::string::npos) << target;
+  // A write-ahead-log file needs a shared-memory index beside it, which this
+  // folder cannot take; the rollback-journal file needs nothing.
+  for (const char* journal_mode : {"DELETE", "WAL"}) {
+    SCOPED_TRACE(journal_mode);
+    fs::permissions(work_.path(), fs::perms(0755));
+    install_sql(work_.path(), std::string(kDirectory) +
+                                  "PRAGMA journal_mode=" + journal_mode + ";");
+    fs::permissions(work_.path() / "asn.db", fs::perms(0444));
+    fs::permissions(work_.path(), fs::perms(0555));
+    FileState before = state_of(work_.path());
+    for (const char* target : {"/", "/export_csv"}) {
+      HttpReply reply = post_search(target, "AS64001", "ASN");
+      EXPECT_EQ(reply.status, 200) << target << reply.body;
+      EXPECT_NE(reply.body.find("AS64001"), std::string::npos) << target;
+    }
+    expect_unchanged(before, state_of(work_.path()));
   }
-  expect_unchanged(before, state_of(work_.path()));
+}
+
+TEST_F(ProgramFaultAccess, ReadOnlyFolderShowsRowsStillInTheWriteAheadLog) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  fs::permissions(work_.path(), fs::perms(0755));
+  install_sql(work_.path(),
+              std::string(kDirectory) + "PRAGMA journal_mode=WAL;");
+  // The writer keeps its connection, so its row stays in the log beside the
+  // file instead of being copied into it.
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open((work_.path() / "asn.db").c_str(), &raw), SQLITE_OK);
+  std::unique_ptr<sqlite3, decltype(&sqlite3_close)> writer(raw, sqlite3_close);
+  ASSERT_EQ(sqlite3_exec(writer.get(),
+                         "PRAGMA wal_autocheckpoint=0; INSERT INTO asn VALUES "
+                         "('AS65999', 'Logged Net', 'NSP', 'SE');",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK)
+      << sqlite3_errmsg(writer.get());
+  ASSERT_TRUE(fs::exists(work_.path() / "asn.db-wal"));
+  fs::permissions(work_.path() / "asn.db", fs::perms(0444));
+  fs::permissions(work_.path(), fs::perms(0555));
+
+  HttpReply reply = post_search("/", "AS65999", "ASN");
+  EXPECT_EQ(reply.status, 200) << reply.body;
+  EXPECT_NE(reply.body.find("Logged Net"), std::string::npos) << reply.body;
 }
 
 TEST_F(ProgramFaultAccess, UnwritableFolderWithoutFileFailsAndCreatesNothing) {
