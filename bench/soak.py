@@ -274,8 +274,8 @@ STALLS = [
 
 
 def check_stall(rng, oracle):
-    """Half a request, then silence: the server must give up on it within
-    its read time-out (5 s) plus slack, answering 400 or nothing."""
+    """Half a request, then silence: the server must answer 408 when its
+    read time-out (5 s) runs out, and not before."""
     request = rng.choice(STALLS)
     sock = connect(timeout=15)
     started = time.monotonic()
@@ -289,9 +289,11 @@ def check_stall(rng, oracle):
     except Lost as error:
         if "timed out" in str(error):
             return "stalled connection still open after 15 s: %r" % request[:20]
-        raw = b""  # a reset is giving up as well
+        raw = b""  # a reset loses the answer
     waited = time.monotonic() - started
-    if raw and Reply(raw).status != 400:
+    if not raw:
+        return "no answer to a stalled request: %r" % request[:20]
+    if Reply(raw).status != 408:
         return "status %d for a stalled request" % Reply(raw).status
     return None if waited >= 4 else "gave up after only %.1f s" % waited
 

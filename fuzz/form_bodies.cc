@@ -31,7 +31,7 @@ Answer check_fields(const Call& call) {
 constexpr Route kRoutes[] = {{"/", kPost, "check_fields", check_fields}};
 
 int start_server() {
-  static httplib::Server server;
+  static ConsoleServer server;
   configure_server(server, kRoutes);
   int port = server.bind_to_any_port("127.0.0.1");
   std::thread([] { server.listen_after_bind(); }).detach();

@@ -1,22 +1,18 @@
 #include "server/http_layer.h"
 
 #include <arpa/inet.h>
-#include <pthread.h>
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <ctime>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "page/text.h"
+#include "server/connection.h"
 #include "server/decoding.h"
+#include "server/request_log.h"
 #include "server/route_matching.h"
 #include "server/standard_pages.h"
 
@@ -26,87 +22,10 @@ namespace {
 constexpr char kServerName[] = "Tessarin/2.0";
 constexpr char kHtml[] = "text/html; charset=utf-8";
 constexpr size_t kChunkSize = 64 * 1024;
-constexpr size_t kThreadStack = 1024 * 1024;
-constexpr auto kIdleThreadLife = std::chrono::seconds(2);
-
-// A slow prefix lookup must never hold up a page, so every request gets a
-// thread of its own: an idle thread when one is waiting, else a new one,
-// with no limit. Reusing threads spares a thread creation per request;
-// threads idle for a while end, so the count falls back after a burst.
-class ThreadPerRequest : public httplib::TaskQueue {
- public:
-  void enqueue(std::function<void()> task) override {
-    {
-      std::lock_guard<std::mutex> lock(state_->mutex);
-      if (state_->idle > 0) {
-        --state_->idle;  // that thread is now spoken for
-        state_->tasks.push_back(std::move(task));
-        state_->wake.notify_one();
-        return;
-      }
-    }
-    start_thread(std::move(task));
-  }
-  // Requests still running when the server stops are abandoned; the state
-  // lives on with the threads that still use it.
-  void shutdown() override {}
-
- private:
-  struct State {
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<std::function<void()>> tasks;
-    size_t idle = 0;
-  };
-  struct Start {
-    std::shared_ptr<State> state;
-    std::function<void()> task;
-  };
-
-  void start_thread(std::function<void()> task) {
-    auto* start = new Start{state_, std::move(task)};
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    // A request needs far less than the default 8 MiB of stack, and small
-    // stacks are kept by the C library for reuse.
-    pthread_attr_setstacksize(&attributes, kThreadStack);
-    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-    pthread_t thread;
-    int failed = pthread_create(&thread, &attributes, work, start);
-    pthread_attr_destroy(&attributes);
-    if (failed != 0) {
-      // Out of threads: serving on the accept thread is slower but still
-      // answers, and it closes the connection's socket.
-      std::unique_ptr<Start> owned(start);
-      owned->task();
-    }
-  }
-
-  static void* work(void* argument) {
-    std::unique_ptr<Start> start(static_cast<Start*>(argument));
-    std::shared_ptr<State> state = std::move(start->state);
-    std::function<void()> task = std::move(start->task);
-    start.reset();
-    while (true) {
-      task();
-      task = nullptr;
-      std::unique_lock<std::mutex> lock(state->mutex);
-      ++state->idle;
-      if (!state->wake.wait_for(lock, kIdleThreadLife,
-                                [&state] { return !state->tasks.empty(); })) {
-        --state->idle;
-        return nullptr;
-      }
-      task = std::move(state->tasks.front());
-      state->tasks.pop_front();
-    }
-  }
-
-  std::shared_ptr<State> state_ = std::make_shared<State>();
-};
-
-std::string request_line(const httplib::Request& req) {
-  return req.method + " " + req.target + " " + req.version;
+// A request the library could not read because the client stopped sending
+// is answered as timed out, not as malformed.
+int refusal_status(int status) {
+  return status == 400 && current_connection().read_timed_out ? 408 : status;
 }
 
 void answer_page(httplib::Response& res, int status, std::string_view detail) {
@@ -223,9 +142,11 @@ void serve(const httplib::Request& req, httplib::Response& res,
   // and the client may lose the answer with it.
   FormFields form;
   if (reader && !read_form_body(req, *reader, form)) {
-    int status = res.status >= 400 ? res.status : 400;
+    int status = refusal_status(res.status >= 400 ? res.status : 400);
     res = httplib::Response();
-    answer_page(res, status, "The request body could not be read.");
+    answer_page(res, status,
+                status == 408 ? "The request did not arrive in full in time."
+                              : "The request body could not be read.");
     return;
   }
   std::optional<RouteMatch> match = admit(req, res, routes);
@@ -247,40 +168,15 @@ void serve(const httplib::Request& req, httplib::Response& res,
   }
 }
 
-std::string format_time(const char* format, bool utc) {
+// The HTTP date of this moment (RFC 9110's IMF-fixdate).
+std::string http_date() {
   std::time_t now = std::time(nullptr);
   std::tm parts{};
-  if (utc) {
-    gmtime_r(&now, &parts);
-  } else {
-    localtime_r(&now, &parts);
-  }
+  gmtime_r(&now, &parts);
   char text[64];
-  size_t size = std::strftime(text, sizeof text, format, &parts);
+  size_t size =
+      std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &parts);
   return std::string(text, size);
-}
-
-// Control bytes in a logged request line would forge or garble log lines.
-std::string printable(std::string_view text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7F) {
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\x%02x", c);
-      out += escape;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
-void log_request(const httplib::Request& req, const httplib::Response& res) {
-  std::string line = req.remote_addr.empty() ? "-" : req.remote_addr;
-  line += " - - [" + format_time("%d/%b/%Y %H:%M:%S", false) + "] \"";
-  line += printable(request_line(req));
-  line += "\" " + std::to_string(res.status) + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 bool is_port(std::string_view text) {
@@ -318,10 +214,7 @@ bool is_local_host(std::string_view host) {
   return name == "localhost" || name.ends_with(".localhost");
 }
 
-void configure_server(httplib::Server& server, std::span<const Route> routes) {
-  server.new_task_queue = [] { return new ThreadPerRequest; };
-  server.set_keep_alive_max_count(1);
-
+void configure_server(ConsoleServer& server, std::span<const Route> routes) {
   server.set_pre_routing_handler(
       [routes](const httplib::Request& req, httplib::Response& res) {
         // Compressing on loopback costs time and saves nothing, and the library
@@ -374,11 +267,14 @@ void configure_server(httplib::Server& server, std::span<const Route> routes) {
   // standard page too; answers that already have a body keep it.
   server.set_error_handler(httplib::Server::HandlerWithResponse(
       [](const httplib::Request&, httplib::Response& res) {
+        res.status = refusal_status(res.status);
         if (!res.body.empty()) {
           return httplib::Server::HandlerResponse::Unhandled;
         }
         answer_page(res, res.status,
-                    "The server could not handle this request.");
+                    res.status == 408
+                        ? "The request did not arrive in full in time."
+                        : "The server could not handle this request.");
         return httplib::Server::HandlerResponse::Handled;
       }));
 
@@ -387,7 +283,7 @@ void configure_server(httplib::Server& server, std::span<const Route> routes) {
         res.headers.erase("Accept-Ranges");  // no ranges are served
         res.headers.erase("Date");
         res.headers.erase("Server");
-        res.set_header("Date", format_time("%a, %d %b %Y %H:%M:%S GMT", true));
+        res.set_header("Date", http_date());
         res.set_header("Server", kServerName);
       });
 

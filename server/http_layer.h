@@ -1,6 +1,5 @@
 // The console's HTTP front, on top of cpp-httplib: route dispatch, the
-// server's own answers, framing headers, the request log and one thread per
-// connection.
+// server's own answers, framing headers and the request log.
 #ifndef TESSARIN_SERVER_HTTP_LAYER_H_
 #define TESSARIN_SERVER_HTTP_LAYER_H_
 
@@ -9,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "server/connection.h"
 #include "server/routes.h"
 
 namespace tessarin {
@@ -16,10 +16,10 @@ namespace tessarin {
 // Sets `server` up to serve `routes` (which must outlive it): exact path
 // matching after percent-decoding, HEAD with GET, OPTIONS everywhere, 404 and
 // 405 pages, a 403 for a Host that names no local address, a 500 diagnostic
-// page for a failed handler, Date and Server headers, one log line per
-// request on standard error, and a new thread for every connection, each
-// closed after its answer.
-void configure_server(httplib::Server& server, std::span<const Route> routes);
+// page for a failed handler, a 408 for a client that stopped sending its
+// request, Date and Server headers, and one log line per request on standard
+// error.
+void configure_server(ConsoleServer& server, std::span<const Route> routes);
 
 // Binds `server` to host:port for listen_after_bind, refusing to share the
 // port with another listener. Returns false with errno set by the failed

@@ -74,7 +74,7 @@ int main() {
 #ifdef TESSARIN_DEVELOPMENT_BUILD
   use_development_prefix_service();
 #endif
-  httplib::Server server;
+  ConsoleServer server;
   configure_server(server, route_table());
 
   // The only coordination with the server is the delay: the browser opens

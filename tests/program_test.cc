@@ -250,18 +250,43 @@ TEST_F(ProgramServing, LongAndOddPathsAreAnsweredNotFatal) {
   EXPECT_EQ(request(kPort, "GET", "/").status, 200);
 }
 
-TEST_F(ProgramServing, LogsOneLinePerRequest) {
-  request(kPort, "GET", "/log-check?x=1");
-  std::string log;
-  for (int i = 0; i < 100; ++i) {
-    log = console_->standard_error();
-    if (log.find("/log-check") != std::string::npos) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// Every answer is logged with the client's address and the request line as
+// sent, also when the request could not be read: the library answers those
+// before it has noted the client, and a half-sent request line would
+// otherwise end without an answer at the read time limit (5 s).
+TEST_F(ProgramServing, LogsOneLinePerRequestWithClientAndRequestLine) {
+  const std::string long_target = std::string("/log-check-").append(9000, 'a');
+  struct Case {
+    std::string raw;
+    int status;
+    std::string logged;
+  } cases[] = {
+      {"GET /log-check?x=1 HTTP/1.1\r\nHost: localhost\r\n\r\n", 404,
+       "GET /log-check?x=1 HTTP/1.1"},
+      {"LOG-CHECK GARBAGE\r\n\r\n", 400, "LOG-CHECK GARBAGE"},
+      {"GET " + long_target + " HTTP/1.1\r\n\r\n", 414,
+       std::string("GET ") + long_target.substr(0, 1020) + "..."},
+      {"GET /log-check-stalled", 408, "GET /log-check-stalled"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.raw.substr(0, 40));
+    HttpReply reply = send_raw(kPort, c.raw);
+    EXPECT_EQ(reply.status, c.status);
+    const std::string ending =
+        "] \"" + c.logged + "\" " + std::to_string(c.status) + "\n";
+    std::string log;
+    for (int i = 0; i < 100; ++i) {
+      log = console_->standard_error();
+      if (log.find(ending) != std::string::npos) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    size_t found = log.find(ending);
+    ASSERT_NE(found, std::string::npos) << log.substr(log.size() - 400);
+    size_t line_start = log.rfind('\n', found) + 1;
+    EXPECT_EQ(log.compare(line_start, 15, "127.0.0.1 - - ["), 0)
+        << log.substr(line_start, found - line_start);
   }
-  EXPECT_NE(log.find("127.0.0.1 - - ["), std::string::npos) << log;
-  EXPECT_NE(log.find("] \"GET /log-check?x=1 HTTP/1.1\" 404\n"),
-            std::string::npos)
-      << log;
+  EXPECT_EQ(request(kPort, "GET", "/").status, 200);
 }
 
 TEST(ProgramLifecycle, StartsOpensTheBrowserAndStopsOnInterrupt) {

@@ -1,0 +1,268 @@
+#include "server/connection.h"
+
+#include <netdb.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace tessarin {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kThreadStack = 1024 * 1024;
+constexpr auto kIdleThreadLife = std::chrono::seconds(2);
+constexpr size_t kReadBuffer = 4096;
+
+thread_local ConnectionFacts facts_of_this_thread;
+
+// A slow prefix lookup must never hold up a page, so every request gets a
+// thread of its own: an idle thread when one is waiting, else a new one,
+// with no limit. Reusing threads spares a thread creation per request;
+// threads idle for a while end, so the count falls back after a burst.
+class ThreadPerRequest : public httplib::TaskQueue {
+ public:
+  void enqueue(std::function<void()> task) override {
+    {
+      std::lock_guard<std::mutex> lock(state_->mutex);
+      if (state_->idle > 0) {
+        --state_->idle;  // that thread is now spoken for
+        state_->tasks.push_back(std::move(task));
+        state_->wake.notify_one();
+        return;
+      }
+    }
+    start_thread(std::move(task));
+  }
+  // Requests still running when the server stops are abandoned; the state
+  // lives on with the threads that still use it.
+  void shutdown() override {}
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::function<void()>> tasks;
+    size_t idle = 0;
+  };
+  struct Start {
+    std::shared_ptr<State> state;
+    std::function<void()> task;
+  };
+
+  void start_thread(std::function<void()> task) {
+    auto* start = new Start{state_, std::move(task)};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    // A request needs far less than the default 8 MiB of stack, and small
+    // stacks are kept by the C library for reuse.
+    pthread_attr_setstacksize(&attributes, kThreadStack);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    int failed = pthread_create(&thread, &attributes, work, start);
+    pthread_attr_destroy(&attributes);
+    if (failed != 0) {
+      // Out of threads: serving on the accept thread is slower but still
+      // answers, and it closes the connection's socket.
+      std::unique_ptr<Start> owned(start);
+      owned->task();
+    }
+  }
+
+  static void* work(void* argument) {
+    std::unique_ptr<Start> start(static_cast<Start*>(argument));
+    std::shared_ptr<State> state = std::move(start->state);
+    std::function<void()> task = std::move(start->task);
+    start.reset();
+    while (true) {
+      task();
+      task = nullptr;
+      std::unique_lock<std::mutex> lock(state->mutex);
+      ++state->idle;
+      if (!state->wake.wait_for(lock, kIdleThreadLife,
+                                [&state] { return !state->tasks.empty(); })) {
+        --state->idle;
+        return nullptr;
+      }
+      task = std::move(state->tasks.front());
+      state->tasks.pop_front();
+    }
+  }
+
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+// True when `sock` is ready for `events` within `limit`.
+bool wait_for(int sock, short events, std::chrono::microseconds limit) {
+  const Clock::time_point deadline = Clock::now() + limit;
+  while (true) {
+    auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    pollfd entry{sock, events, 0};
+    int ready =
+        poll(&entry, 1, static_cast<int>(std::max<int64_t>(0, left.count())));
+    if (ready > 0) return true;
+    if (ready == 0 || errno != EINTR) return false;
+  }
+}
+
+// The numeric host and port of a socket address, as `name_of` (getpeername
+// or getsockname) reports it; empty and 0 when it cannot.
+void numeric_address(int sock, decltype(&getpeername) name_of, std::string& ip,
+                     int& port) {
+  sockaddr_storage address{};
+  socklen_t size = sizeof address;
+  char host[NI_MAXHOST];
+  char service[NI_MAXSERV];
+  if (name_of(sock, reinterpret_cast<sockaddr*>(&address), &size) != 0 ||
+      getnameinfo(reinterpret_cast<sockaddr*>(&address), size, host,
+                  sizeof host, service, sizeof service,
+                  NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
+    ip.clear();
+    port = 0;
+    return;
+  }
+  ip = host;
+  port = std::atoi(service);
+}
+
+// The connection's socket as the library reads and writes it, buffered like
+// the library's own stream and with the same time limits, noting the request
+// line as it goes by.
+class ConnectionStream : public httplib::Stream {
+ public:
+  ConnectionStream(int sock, std::chrono::microseconds read_limit,
+                   std::chrono::microseconds write_limit,
+                   ConnectionFacts& facts)
+      : sock_(sock),
+        read_limit_(read_limit),
+        write_limit_(write_limit),
+        facts_(facts) {}
+
+  bool is_readable() const override {
+    return offset_ < filled_ || wait_for(sock_, POLLIN, read_limit_);
+  }
+  bool is_writable() const override {
+    return wait_for(sock_, POLLOUT, write_limit_);
+  }
+
+  ssize_t read(char* ptr, size_t size) override {
+    if (offset_ == filled_) {
+      if (!wait_for(sock_, POLLIN, read_limit_)) {
+        facts_.read_timed_out = true;
+        // Part of a request line and then silence: ending the line here
+        // lets the library refuse it with an answer, where a failed read
+        // would close the connection without one.
+        return line_started_ && !line_ended_ ? 0 : -1;
+      }
+      ssize_t received;
+      do {
+        received = recv(sock_, buffer_, sizeof buffer_, 0);
+      } while (received < 0 && errno == EINTR);
+      if (received <= 0) return received;
+      note_request_line(buffer_, static_cast<size_t>(received));
+      offset_ = 0;
+      filled_ = static_cast<size_t>(received);
+    }
+    size_t size_read = std::min(size, filled_ - offset_);
+    std::memcpy(ptr, buffer_ + offset_, size_read);
+    offset_ += size_read;
+    return static_cast<ssize_t>(size_read);
+  }
+
+  ssize_t write(const char* ptr, size_t size) override {
+    if (!is_writable()) return -1;
+    ssize_t sent;
+    do {
+      sent = send(sock_, ptr, size, MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    return sent;
+  }
+
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    numeric_address(sock_, getpeername, ip, port);
+  }
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    numeric_address(sock_, getsockname, ip, port);
+  }
+  socket_t socket() const override { return sock_; }
+
+ private:
+  void note_request_line(const char* data, size_t size) {
+    if (line_ended_) return;
+    line_started_ = true;
+    const void* end = std::memchr(data, '\n', size);
+    size_t line_part =
+        end ? static_cast<size_t>(static_cast<const char*>(end) - data) : size;
+    std::string& line = facts_.request_line;
+    if (line_length_ <= kMaxLoggedRequestLine) {
+      line.append(data,
+                  std::min(line_part, kMaxLoggedRequestLine - line_length_));
+    }
+    line_length_ += line_part;
+    if (line_length_ > kMaxLoggedRequestLine && !line.ends_with("...")) {
+      line += "...";
+    }
+    if (end != nullptr) {
+      line_ended_ = true;
+      if (line.ends_with('\r')) line.pop_back();
+    }
+  }
+
+  const int sock_;
+  const std::chrono::microseconds read_limit_;
+  const std::chrono::microseconds write_limit_;
+  ConnectionFacts& facts_;
+  char buffer_[kReadBuffer];
+  size_t offset_ = 0;
+  size_t filled_ = 0;
+  bool line_started_ = false;
+  bool line_ended_ = false;
+  size_t line_length_ = 0;
+};
+
+std::chrono::microseconds limit(time_t seconds, time_t microseconds) {
+  return std::chrono::seconds(seconds) +
+         std::chrono::microseconds(microseconds);
+}
+
+}  // namespace
+
+const ConnectionFacts& current_connection() { return facts_of_this_thread; }
+
+ConsoleServer::ConsoleServer() {
+  new_task_queue = [] { return new ThreadPerRequest; };
+}
+
+bool ConsoleServer::process_and_close_socket(socket_t sock) {
+  ConnectionFacts& facts = facts_of_this_thread;
+  facts = ConnectionFacts();
+  bool served = false;
+  if (svr_sock_ != INVALID_SOCKET) {  // not stopped meanwhile
+    ConnectionStream stream(sock, limit(read_timeout_sec_, read_timeout_usec_),
+                            limit(write_timeout_sec_, write_timeout_usec_),
+                            facts);
+    int port = 0;
+    stream.get_remote_ip_and_port(facts.client_address, port);
+    // One request per connection: the answer says "Connection: close".
+    bool connection_closed = false;
+    served = process_request(stream, true, connection_closed, nullptr);
+  }
+  shutdown(sock, SHUT_RDWR);
+  close(sock);
+  facts = ConnectionFacts();  // the thread may serve another connection
+  return served;
+}
+
+}  // namespace tessarin

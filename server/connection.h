@@ -1,0 +1,45 @@
+// How the console takes each connection: a thread of its own and a socket
+// stream that notes what the request log needs before the HTTP library has
+// read a request, or when it never manages to.
+#ifndef TESSARIN_SERVER_CONNECTION_H_
+#define TESSARIN_SERVER_CONNECTION_H_
+
+#include <httplib.h>
+
+#include <string>
+
+namespace tessarin {
+
+// What the connection served on the calling thread has shown so far. All
+// empty (and false) on a thread that serves no connection.
+struct ConnectionFacts {
+  // The client's numeric address, known from the moment it connected.
+  std::string client_address;
+  // The request line as received, without its line end; at most
+  // kMaxLoggedRequestLine bytes, with "..." added when it was longer.
+  std::string request_line;
+  // True once a read waited its whole time limit for the client.
+  bool read_timed_out = false;
+};
+inline constexpr size_t kMaxLoggedRequestLine = 1024;
+
+// The facts of the connection this thread is serving.
+const ConnectionFacts& current_connection();
+
+// cpp-httplib's server with the console's connection handling: every
+// connection runs on a thread of its own (an idle one is reused, without
+// limit), is read through a stream that records ConnectionFacts, carries one
+// request and is closed after its answer. A client that stops sending part
+// of the way through its request line gets an answer when the read time
+// limit runs out (the library otherwise closes without one).
+class ConsoleServer : public httplib::Server {
+ public:
+  ConsoleServer();
+
+ private:
+  bool process_and_close_socket(socket_t sock) override;
+};
+
+}  // namespace tessarin
+
+#endif  // TESSARIN_SERVER_CONNECTION_H_

@@ -1,0 +1,58 @@
+#include "server/request_log.h"
+
+#include <cstdio>
+#include <ctime>
+#include <string_view>
+
+#include "server/connection.h"
+
+namespace tessarin {
+namespace {
+
+std::string local_time_stamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  localtime_r(&now, &parts);
+  char text[64];
+  size_t size = std::strftime(text, sizeof text, "%d/%b/%Y %H:%M:%S", &parts);
+  return std::string(text, size);
+}
+
+// Control bytes in a logged request line would forge or garble log lines.
+std::string printable(std::string_view text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) {
+      char escape[5];
+      std::snprintf(escape, sizeof escape, "\\x%02x", c);
+      out += escape;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string request_line(const httplib::Request& req) {
+  return req.method + " " + req.target + " " + req.version;
+}
+
+void log_request(const httplib::Request& req, const httplib::Response& res) {
+  // The library learns the client's address only after it has read the
+  // request, and a request it cannot read leaves its fields empty or half
+  // filled; the connection's own facts are known from the start.
+  const ConnectionFacts& connection = current_connection();
+  std::string line = !req.remote_addr.empty() ? req.remote_addr
+                     : !connection.client_address.empty()
+                         ? connection.client_address
+                         : "-";
+  line += " - - [" + local_time_stamp() + "] \"";
+  line += printable(connection.request_line.empty() ? request_line(req)
+                                                    : connection.request_line);
+  line += "\" " + std::to_string(res.status) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+}  // namespace tessarin

@@ -1,0 +1,22 @@
+// The request log: one line on standard error for every answer.
+#ifndef TESSARIN_SERVER_REQUEST_LOG_H_
+#define TESSARIN_SERVER_REQUEST_LOG_H_
+
+#include <httplib.h>
+
+#include <string>
+
+namespace tessarin {
+
+// The request line as the library parsed it: method, target and version.
+std::string request_line(const httplib::Request& req);
+
+// Writes the line for one answer to standard error: the client's address,
+// the local time, the request line as received (control bytes written as
+// \xNN) and the status. Facts of the thread's connection stand in for what
+// the library had not read when it answered; "-" marks an unknown address.
+void log_request(const httplib::Request& req, const httplib::Response& res);
+
+}  // namespace tessarin
+
+#endif  // TESSARIN_SERVER_REQUEST_LOG_H_
