@@ -179,9 +179,23 @@ std::string http_date() {
   return std::string(text, size);
 }
 
-bool is_port(std::string_view text) {
+bool is_digits(std::string_view text) {
   return std::all_of(text.begin(), text.end(),
                      [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// False when the body's end is unknown: a Content-Length that is not a
+// decimal number, or several that disagree. The library would read such a
+// value as 0 and serve the request as if it had no body.
+bool has_valid_content_length(const httplib::Request& req) {
+  auto [first, end] = req.headers.equal_range("Content-Length");
+  for (auto it = first; it != end; ++it) {
+    const std::string& value = it->second;
+    if (value.empty() || !is_digits(value) || value != first->second) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -193,7 +207,7 @@ bool is_local_host(std::string_view host) {
     size_t close = host.find(']');
     if (close == std::string_view::npos) return false;
     std::string_view rest = host.substr(close + 1);
-    if (!rest.empty() && (rest.front() != ':' || !is_port(rest.substr(1)))) {
+    if (!rest.empty() && (rest.front() != ':' || !is_digits(rest.substr(1)))) {
       return false;
     }
     in6_addr address;
@@ -202,7 +216,7 @@ bool is_local_host(std::string_view host) {
   }
   size_t colon = host.rfind(':');
   if (colon != std::string_view::npos) {
-    if (!is_port(host.substr(colon + 1))) return false;
+    if (!is_digits(host.substr(colon + 1))) return false;
     host = host.substr(0, colon);
   }
   name = host;
@@ -229,6 +243,10 @@ void configure_server(ConsoleServer& server, std::span<const Route> routes) {
         // decoded line break and whose regex engine recurses once per
         // character; a fixed path sidesteps both.
         const_cast<httplib::Request&>(req).path.assign(1, '/');
+        if (!has_valid_content_length(req)) {
+          answer_page(res, 400, "The request's Content-Length is not valid.");
+          return httplib::Server::HandlerResponse::Handled;
+        }
         // A request without Content-Length or chunked coding has an empty body,
         // but the library would wait for the peer to close instead.
         if (!req.has_header("Content-Length") &&

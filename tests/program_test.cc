@@ -223,8 +223,19 @@ TEST_F(ProgramServing, RefusesForeignHostNames) {
 }
 
 TEST_F(ProgramServing, UnreadableRequestGetsBadRequestAndServerGoesOn) {
-  for (const char* raw :
-       {"GARBAGE\r\n\r\n", "GET / HTTP/9.9\r\n\r\n", "GET /\r\n\r\n"}) {
+  const char* form =
+      "POST / HTTP/1.1\r\nHost: localhost\r\nContent-Type: "
+      "application/x-www-form-urlencoded\r\n";
+  for (std::string raw : {
+           std::string("GARBAGE\r\n\r\n"),
+           std::string("GET / HTTP/9.9\r\n\r\n"),
+           std::string("GET /\r\n\r\n"),
+           // A body whose end is unknown is not served as an empty one.
+           form + std::string("Content-Length: abc\r\n\r\nsearch_term=AS1"),
+           form + std::string("Content-Length: -15\r\n\r\nsearch_term=AS1"),
+           form + std::string("Content-Length: 15\r\nContent-Length: 3\r\n"
+                              "\r\nsearch_term=AS1"),
+       }) {
     SCOPED_TRACE(raw);
     HttpReply reply = send_raw(kPort, raw);
     EXPECT_EQ(reply.status, 400);
