@@ -6,6 +6,7 @@
 
 #include "lookups/curl_library.h"
 #include "lookups/prefix_answer.h"
+#include "page/text.h"
 
 namespace tessarin {
 namespace {
@@ -72,17 +73,8 @@ int watch_progress(void* context, curl_off_t, curl_off_t received, curl_off_t,
 // One line per failure: control characters in the ASN (a path segment can
 // hold a line break) are written as escapes so that it stays one line.
 void report_failure(std::string_view asn, const std::string& description) {
-  std::string line = "Error fetching prefixes for ";
-  for (unsigned char c : asn) {
-    if (c < 0x20 || c == 0x7F) {
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\x%02x", c);
-      line += escape;
-    } else {
-      line += static_cast<char>(c);
-    }
-  }
-  line += ": " + description + "\n";
+  std::string line = "Error fetching prefixes for " +
+                     escape_control_bytes(asn) + ": " + description + "\n";
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
 }

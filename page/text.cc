@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace tessarin {
@@ -295,6 +296,21 @@ std::string repair_utf8(std::string_view bytes) {
     out.append("\xEF\xBF\xBD");
     bytes.remove_prefix(subpart);
     valid = valid_prefix_length(bytes);
+  }
+  return out;
+}
+
+std::string escape_control_bytes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) {
+      char escape[5];
+      std::snprintf(escape, sizeof escape, "\\x%02x", c);
+      out += escape;
+    } else {
+      out += static_cast<char>(c);
+    }
   }
   return out;
 }

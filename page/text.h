@@ -43,6 +43,10 @@ bool is_valid_utf8(std::string_view bytes);
 // replacement per maximal ill-formed subpart.
 std::string repair_utf8(std::string_view bytes);
 
+// Returns `text` with every control byte (below 0x20, and 0x7F) written as
+// "\xNN", so that it prints as one line and cannot forge another.
+std::string escape_control_bytes(std::string_view text);
+
 }  // namespace tessarin
 
 #endif  // TESSARIN_PAGE_TEXT_H_

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "page/text.h"
 #include "server/connection.h"
 
 namespace tessarin {
@@ -16,21 +17,6 @@ std::string local_time_stamp() {
   char text[64];
   size_t size = std::strftime(text, sizeof text, "%d/%b/%Y %H:%M:%S", &parts);
   return std::string(text, size);
-}
-
-// Control bytes in a logged request line would forge or garble log lines.
-std::string printable(std::string_view text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7F) {
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\x%02x", c);
-      out += escape;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -49,8 +35,10 @@ void log_request(const httplib::Request& req, const httplib::Response& res) {
                          ? connection.client_address
                          : "-";
   line += " - - [" + local_time_stamp() + "] \"";
-  line += printable(connection.request_line.empty() ? request_line(req)
-                                                    : connection.request_line);
+  // Control bytes in a logged request line would forge or garble log lines.
+  line += escape_control_bytes(connection.request_line.empty()
+                                   ? request_line(req)
+                                   : connection.request_line);
   line += "\" " + std::to_string(res.status) + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
