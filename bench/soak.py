@@ -232,8 +232,7 @@ MALFORMED = [
     (b"\x00\xff\xfe\x01junk\r\n\r\n", {400}),
     (b"PUT / HTTP/1.1\r\n" + HOST + b"\r\n", {405}),
     (b"DELETE /export_csv HTTP/1.1\r\n" + HOST + b"\r\n", {405}),
-    # A method the HTTP library does not know: refused as unreadable.
-    (b"BREW / HTTP/1.1\r\n" + HOST + b"\r\n", {400, 405}),
+    (b"BREW / HTTP/1.1\r\n" + HOST + b"\r\n", {405}),
     (b"POST / HTTP/1.1\r\n" + HOST + b"Transfer-Encoding: chunked\r\n\r\n"
      b"zz\r\n", {400}),
     (b"GET / HTTP/1.1\r\nHost: attacker.example\r\n\r\n", {403}),

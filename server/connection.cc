@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 namespace tessarin {
 namespace {
@@ -103,6 +104,25 @@ class ThreadPerRequest : public httplib::TaskQueue {
   std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
+// A method that is a well-formed HTTP token but none of those the HTTP
+// library accepts; methods are case-sensitive, so "get" is one of them.
+bool is_unknown_method(std::string_view method) {
+  static constexpr std::string_view kLibraryMethods[] = {
+      "GET",     "HEAD",    "POST",  "PUT",   "DELETE",
+      "CONNECT", "OPTIONS", "TRACE", "PATCH", "PRI"};
+  static constexpr std::string_view kTokenSymbols = "!#$%&'*+-.^_`|~";
+  if (method.empty()) return false;
+  for (unsigned char c : method) {
+    bool alphanumeric = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+                        (c >= 'a' && c <= 'z');
+    if (!alphanumeric && kTokenSymbols.find(c) == std::string_view::npos) {
+      return false;
+    }
+  }
+  return std::find(std::begin(kLibraryMethods), std::end(kLibraryMethods),
+                   method) == std::end(kLibraryMethods);
+}
+
 // True when `sock` is ready for `events` within `limit`.
 bool wait_for(int sock, short events, std::chrono::microseconds limit) {
   const Clock::time_point deadline = Clock::now() + limit;
@@ -151,32 +171,21 @@ class ConnectionStream : public httplib::Stream {
         facts_(facts) {}
 
   bool is_readable() const override {
-    return offset_ < filled_ || wait_for(sock_, POLLIN, read_limit_);
+    return offset_ < buffer_.size() || wait_for(sock_, POLLIN, read_limit_);
   }
   bool is_writable() const override {
     return wait_for(sock_, POLLOUT, write_limit_);
   }
 
   ssize_t read(char* ptr, size_t size) override {
-    if (offset_ == filled_) {
-      if (!wait_for(sock_, POLLIN, read_limit_)) {
-        facts_.read_timed_out = true;
-        // Part of a request line and then silence: ending the line here
-        // lets the library refuse it with an answer, where a failed read
-        // would close the connection without one.
-        return line_started_ && !line_ended_ ? 0 : -1;
-      }
-      ssize_t received;
-      do {
-        received = recv(sock_, buffer_, sizeof buffer_, 0);
-      } while (received < 0 && errno == EINTR);
-      if (received <= 0) return received;
-      note_request_line(buffer_, static_cast<size_t>(received));
+    if (offset_ == buffer_.size()) {
       offset_ = 0;
-      filled_ = static_cast<size_t>(received);
+      buffer_.clear();
+      ssize_t received = line_started_ ? receive() : receive_method();
+      if (received <= 0) return received;
     }
-    size_t size_read = std::min(size, filled_ - offset_);
-    std::memcpy(ptr, buffer_ + offset_, size_read);
+    size_t size_read = std::min(size, buffer_.size() - offset_);
+    std::memcpy(ptr, buffer_.data() + offset_, size_read);
     offset_ += size_read;
     return static_cast<ssize_t>(size_read);
   }
@@ -199,6 +208,52 @@ class ConnectionStream : public httplib::Stream {
   socket_t socket() const override { return sock_; }
 
  private:
+  // Appends what the client sends next to the buffer, waiting up to the
+  // read time limit: the count received, 0 at its end, -1 on a failure.
+  ssize_t receive() {
+    if (!wait_for(sock_, POLLIN, read_limit_)) {
+      facts_.read_timed_out = true;
+      // Part of a request line and then silence: ending the line here
+      // lets the library refuse it with an answer, where a failed read
+      // would close the connection without one.
+      return line_started_ && !line_ended_ ? 0 : -1;
+    }
+    size_t had = buffer_.size();
+    buffer_.resize(kReadBuffer);
+    ssize_t received;
+    do {
+      received = recv(sock_, buffer_.data() + had, kReadBuffer - had, 0);
+    } while (received < 0 && errno == EINTR);
+    buffer_.resize(had + static_cast<size_t>(std::max<ssize_t>(received, 0)));
+    if (received > 0) {
+      note_request_line(buffer_.data() + had, static_cast<size_t>(received));
+    }
+    return received;
+  }
+
+  // The first bytes of the connection, gathered until the method has
+  // ended; a method the library does not know is put under the stand-in
+  // name before the library sees it.
+  ssize_t receive_method() {
+    size_t method_end;
+    while ((method_end = buffer_.find_first_of(" \r\n")) == std::string::npos) {
+      if (buffer_.size() == kReadBuffer) {
+        return static_cast<ssize_t>(buffer_.size());
+      }
+      ssize_t received = receive();
+      if (received <= 0) {
+        return buffer_.empty() ? received
+                               : static_cast<ssize_t>(buffer_.size());
+      }
+    }
+    if (buffer_[method_end] == ' ' &&
+        is_unknown_method(std::string_view(buffer_).substr(0, method_end))) {
+      facts_.unknown_method = buffer_.substr(0, method_end);
+      buffer_.replace(0, method_end, kUnknownMethodStandIn);
+    }
+    return static_cast<ssize_t>(buffer_.size());
+  }
+
   void note_request_line(const char* data, size_t size) {
     if (line_ended_) return;
     line_started_ = true;
@@ -224,9 +279,8 @@ class ConnectionStream : public httplib::Stream {
   const std::chrono::microseconds read_limit_;
   const std::chrono::microseconds write_limit_;
   ConnectionFacts& facts_;
-  char buffer_[kReadBuffer];
+  std::string buffer_;
   size_t offset_ = 0;
-  size_t filled_ = 0;
   bool line_started_ = false;
   bool line_ended_ = false;
   size_t line_length_ = 0;
@@ -240,6 +294,11 @@ std::chrono::microseconds limit(time_t seconds, time_t microseconds) {
 }  // namespace
 
 const ConnectionFacts& current_connection() { return facts_of_this_thread; }
+
+const std::string& requested_method(const httplib::Request& req) {
+  const std::string& unknown = facts_of_this_thread.unknown_method;
+  return unknown.empty() ? req.method : unknown;
+}
 
 ConsoleServer::ConsoleServer() {
   new_task_queue = [] { return new ThreadPerRequest; };

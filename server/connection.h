@@ -18,6 +18,9 @@ struct ConnectionFacts {
   // The request line as received, without its line end; at most
   // kMaxLoggedRequestLine bytes, with "..." added when it was longer.
   std::string request_line;
+  // A method the HTTP library does not know (PROPFIND, BREW, ...), which
+  // reaches the library under a stand-in name; empty for the others.
+  std::string unknown_method;
   // True once a read waited its whole time limit for the client.
   bool read_timed_out = false;
 };
@@ -25,6 +28,14 @@ inline constexpr size_t kMaxLoggedRequestLine = 1024;
 
 // The facts of the connection this thread is serving.
 const ConnectionFacts& current_connection();
+
+// The name under which a request with an unknown method reaches the HTTP
+// library, which refuses methods outside its own list as unreadable; no
+// route serves it, so such a request ends up answered 404 or 405.
+inline constexpr char kUnknownMethodStandIn[] = "PATCH";
+
+// The method of `req` as the client sent it.
+const std::string& requested_method(const httplib::Request& req);
 
 // cpp-httplib's server with the console's connection handling: every
 // connection runs on a thread of its own (an idle one is reused, without

@@ -50,12 +50,13 @@ std::optional<RouteMatch> admit(const httplib::Request& req,
     answer_page(res, 404, "The requested URL was not found on the server.");
     return std::nullopt;
   }
-  if (req.method == "OPTIONS") {
+  const std::string& method = requested_method(req);
+  if (method == "OPTIONS") {
     res.status = 200;
     res.set_header("Allow", allow_header(match.route->methods));
     return std::nullopt;
   }
-  if (!method_served(req.method, match.route->methods)) {
+  if (!method_served(method, match.route->methods)) {
     answer_page(res, 405, "The method is not allowed for the requested URL.");
     res.set_header("Allow", allow_header(match.route->methods));
     return std::nullopt;
@@ -152,7 +153,7 @@ void serve(const httplib::Request& req, httplib::Response& res,
   std::optional<RouteMatch> match = admit(req, res, routes);
   if (!match) return;
   if (!reader) form = form_of_read_body(req);
-  Call call{req.method, std::move(match->params), std::move(form)};
+  Call call{requested_method(req), std::move(match->params), std::move(form)};
   try {
     put_answer(match->route->handler(call), res);
   } catch (...) {

@@ -2,12 +2,14 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 namespace tessarin::testing {
 namespace {
@@ -98,16 +100,30 @@ std::optional<std::string> HttpReply::header(std::string_view name) const {
 }
 
 HttpReply send_raw(int port, std::string_view request) {
+  return send_in_pieces(port, {request}, std::chrono::milliseconds(0));
+}
+
+HttpReply send_in_pieces(int port,
+                         std::initializer_list<std::string_view> pieces,
+                         std::chrono::milliseconds pause) {
   FileDescriptor socket_fd(connect_local(port));
   if (socket_fd.fd < 0) return HttpReply();
   timeval timeout{30, 0};
   setsockopt(socket_fd.fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  size_t sent = 0;
-  while (sent < request.size()) {
-    ssize_t n = send(socket_fd.fd, request.data() + sent, request.size() - sent,
-                     MSG_NOSIGNAL);
-    if (n <= 0) break;
-    sent += static_cast<size_t>(n);
+  int no_delay = 1;
+  setsockopt(socket_fd.fd, IPPROTO_TCP, TCP_NODELAY, &no_delay,
+             sizeof no_delay);
+  bool first = true;
+  for (std::string_view piece : pieces) {
+    if (!first) std::this_thread::sleep_for(pause);
+    first = false;
+    size_t sent = 0;
+    while (sent < piece.size()) {
+      ssize_t n = send(socket_fd.fd, piece.data() + sent, piece.size() - sent,
+                       MSG_NOSIGNAL);
+      if (n <= 0) break;
+      sent += static_cast<size_t>(n);
+    }
   }
   std::string raw;
   char buffer[65536];

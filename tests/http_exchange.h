@@ -3,6 +3,8 @@
 #ifndef TESSARIN_TESTS_HTTP_EXCHANGE_H_
 #define TESSARIN_TESTS_HTTP_EXCHANGE_H_
 
+#include <chrono>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +28,12 @@ struct HttpReply {
 // Sends `request` to 127.0.0.1:`port` and returns what came back; the
 // connection must be closed by the server (every answer here closes it).
 HttpReply send_raw(int port, std::string_view request);
+
+// The same, sent as separate writes with `pause` between them, as a slow or
+// fragmenting client would.
+HttpReply send_in_pieces(int port,
+                         std::initializer_list<std::string_view> pieces,
+                         std::chrono::milliseconds pause);
 
 // A GET (or other body-less method) for `target` with a local Host header.
 HttpReply request(int port, std::string_view method, std::string_view target,

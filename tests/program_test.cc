@@ -72,6 +72,12 @@ TEST_F(ProgramServing, ServerAnswersByMethodAndPath) {
       {"DELETE", "/", 405, "GET, HEAD, OPTIONS, POST", true},
       {"PATCH", "/", 405, "GET, HEAD, OPTIONS, POST", true},
       {"TRACE", "/", 405, "GET, HEAD, OPTIONS, POST", true},
+      // Methods the HTTP library itself does not know; method names are
+      // case-sensitive.
+      {"BREW", "/", 405, "GET, HEAD, OPTIONS, POST", true},
+      {"PROPFIND", "/export_csv", 405, "OPTIONS, POST", true},
+      {"get", "/", 405, "GET, HEAD, OPTIONS, POST", true},
+      {"BREW", "/missing", 404, nullptr, true},
       {"GET", "/missing", 404, nullptr, true},
       {"POST", "/missing", 404, nullptr, true},
       {"OPTIONS", "/missing", 404, nullptr, true},
@@ -103,6 +109,25 @@ TEST_F(ProgramServing, ServerAnswersByMethodAndPath) {
       }
     }
   }
+}
+
+// The method decides the answer even when it arrives in several pieces,
+// and the log names the method the client sent.
+TEST_F(ProgramServing, UnknownMethodInPiecesIsRefusedAsNotAllowed) {
+  HttpReply reply = send_in_pieces(
+      kPort, {"PROP", "FIND /export_csv HTTP/1.1\r\nHost: localhost\r\n\r\n"},
+      std::chrono::milliseconds(100));
+  EXPECT_EQ(reply.status, 405);
+  EXPECT_EQ(reply.header("Allow"), "OPTIONS, POST");
+  std::string log;
+  for (int i = 0; i < 100; ++i) {
+    log = console_->standard_error();
+    if (log.find("PROPFIND /export_csv") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_NE(log.find("] \"PROPFIND /export_csv HTTP/1.1\" 405\n"),
+            std::string::npos)
+      << log;
 }
 
 TEST_F(ProgramServing, PlainVisitShowsNoResults) {
