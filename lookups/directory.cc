@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -216,12 +217,13 @@ void scan_directory(std::string_view search_term, std::string_view search_by,
   }
 }
 
-uintmax_t directory_file_size(const std::string& db_file) {
+size_t whole_directory_room(unsigned percent, const std::string& db_file) {
+  constexpr uintmax_t kLimit = uintmax_t{512} << 20;
   std::error_code error;
   uintmax_t size = std::filesystem::file_size(db_file, error);
-  return error ? 0 : size;
+  if (error) return 0;
+  return static_cast<size_t>(std::min(size / 100 * percent, kLimit));
 }
-
 std::vector<DirectoryRow> query_database(std::string_view search_term,
                                          std::string_view search_by,
                                          const std::string& db_file) {

@@ -3,6 +3,7 @@
 #ifndef TESSARIN_LOOKUPS_DIRECTORY_H_
 #define TESSARIN_LOOKUPS_DIRECTORY_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -35,9 +36,12 @@ void scan_directory(std::string_view search_term, std::string_view search_by,
                     const std::function<void(const DirectoryRow&)>& on_row,
                     const std::string& db_file = DB_FILE);
 
-// The size in bytes of the directory file, or 0 when it cannot be read.
-// Writers of whole-directory outputs size their buffers from it.
-uintmax_t directory_file_size(const std::string& db_file = DB_FILE);
+// Room in bytes for an output of every row that takes about `percent` percent
+// of the directory file's size: at most 512 MiB, and 0 when the file cannot
+// be read. Reserving it up front spares the copies of repeated growth; the
+// part a smaller output never touches costs address space only.
+size_t whole_directory_room(unsigned percent,
+                            const std::string& db_file = DB_FILE);
 
 // The same search, collected: every matching row in scan order.
 std::vector<DirectoryRow> query_database(std::string_view search_term,

@@ -1,6 +1,5 @@
 // The handlers of "/export_csv" and "/export_ranges_csv": the search on show
 // and an ASN's prefixes as CSV downloads.
-#include <algorithm>
 #include <cctype>
 
 #include "lookups/directory.h"
@@ -40,11 +39,10 @@ Answer export_csv(const Call& call) {
   std::string_view search_by =
       form_field(call.form, "search_by").value_or("ASN");
   // The file of every row is about as large as the directory file; room
-  // for that up front keeps growth from copying, and from doubling the
-  // memory the export holds at its peak.
+  // for that up front keeps growth from doubling the memory the export
+  // holds at its peak.
   std::string body;
-  body.reserve(static_cast<size_t>(
-      std::min(directory_file_size() * 5 / 4, uintmax_t{512} << 20)));
+  body.reserve(whole_directory_room(125));
   append_csv_record(body, {"ASN", "Name", "Type", "Location"});
   scan_directory(search_term, search_by, [&body](const DirectoryRow& row) {
     append_csv_row(body, row);

@@ -1,6 +1,5 @@
 // The handler of "/": the console page, with the results of a search when
 // the form was posted.
-#include <algorithm>
 #include <string>
 
 #include "lookups/directory.h"
@@ -9,17 +8,6 @@
 #include "server/handlers.h"
 
 namespace tessarin {
-namespace {
-
-// A page of every row takes about three times the bytes of the directory
-// file. Reserving that much at once spares the copies of repeated growth;
-// the part a smaller result never touches costs address space only.
-size_t expected_page_size() {
-  constexpr uintmax_t kLimit = uintmax_t{512} << 20;
-  return static_cast<size_t>(std::min(directory_file_size() * 3, kLimit));
-}
-
-}  // namespace
 
 Answer home(const Call& call) {
   Answer answer;
@@ -39,7 +27,8 @@ Answer home(const Call& call) {
   // Rows are written straight into the page as they are read, rather than
   // collected first: a search with an empty term lists the whole directory.
   PageAroundRows page = render_page_around_rows(search_term, search_by);
-  answer.body.reserve(expected_page_size());
+  // A page of every row takes about three times the directory file.
+  answer.body.reserve(whole_directory_room(300));
   answer.body += page.head;
   size_t row_count = 0;
   scan_directory(search_term, search_by,
