@@ -1,0 +1,16 @@
+// The server's task queue: a thread of its own for every request.
+#ifndef TESSARIN_SERVER_REQUEST_THREADS_H_
+#define TESSARIN_SERVER_REQUEST_THREADS_H_
+
+#include <httplib.h>
+
+namespace tessarin {
+
+// A new task queue that runs every task at once on a thread of its own: an
+// idle thread when one is waiting, else a new one, with no limit. Threads
+// idle for 2 s end. Stopping it abandons the tasks still running.
+httplib::TaskQueue* new_thread_per_request_queue();
+
+}  // namespace tessarin
+
+#endif  // TESSARIN_SERVER_REQUEST_THREADS_H_
