@@ -156,6 +156,14 @@ HttpReply post(int port, std::string_view target, std::string_view body,
   return send_raw(port, text);
 }
 
+HttpReply post_search(int port, std::string_view target,
+                      std::string_view search_term,
+                      std::string_view search_by) {
+  return post(port, target,
+              "search_term=" + std::string(search_term) +
+                  "&search_by=" + std::string(search_by));
+}
+
 bool is_listening(int port) {
   FileDescriptor socket_fd(connect_local(port));
   return socket_fd.fd >= 0;

@@ -44,6 +44,11 @@ HttpReply post(
     int port, std::string_view target, std::string_view body,
     std::string_view content_type = "application/x-www-form-urlencoded");
 
+// The console's search form posted to `target` ("/" or "/export_csv"), with
+// the two fields as given (sent unencoded).
+HttpReply post_search(int port, std::string_view target,
+                      std::string_view search_term, std::string_view search_by);
+
 // True once something accepts TCP connections on 127.0.0.1:`port`.
 bool is_listening(int port);
 

@@ -1,16 +1,11 @@
 // The real console program when its directory file misbehaves under it:
-// replaced, locked by another writer, damaged, not a database, read-only, or
-// missing from a folder it may not write; and proof that serving searches
-// and exports never changes the file.
+// replaced, locked by another writer, damaged or not a database; and proof
+// that serving searches and exports never changes the file.
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -41,27 +36,6 @@ constexpr char kDirectory[] = R"sql(
 )sql";
 constexpr char kKnownRow[] = "<td>AS64001</td>";
 
-// Puts a new `asn.db` into `dir` the way a careful user does: the file is
-// written completely under another name and then renamed over the old one.
-void install(const fs::path& dir,
-             const std::function<void(const fs::path&)>& write) {
-  fs::path fresh = dir / "asn.db.new";
-  fs::remove(fresh);
-  write(fresh);
-  fs::rename(fresh, dir / "asn.db");
-}
-
-void install_sql(const fs::path& dir, const std::string& sql) {
-  install(dir, [&sql](const fs::path& file) { run_sql(file, sql); });
-}
-
-HttpReply post_search(std::string_view target, std::string_view term,
-                      std::string_view field) {
-  return post(
-      kPort, target,
-      "search_term=" + std::string(term) + "&search_by=" + std::string(field));
-}
-
 struct Timed {
   HttpReply reply;
   double seconds;
@@ -70,7 +44,7 @@ struct Timed {
 std::future<Timed> search_in_background(std::string target) {
   return std::async(std::launch::async, [target] {
     auto started = std::chrono::steady_clock::now();
-    HttpReply reply = post_search(target, "", "ASN");
+    HttpReply reply = post_search(kPort, target, "", "ASN");
     std::chrono::duration<double> took =
         std::chrono::steady_clock::now() - started;
     return Timed{reply, took.count()};
@@ -97,48 +71,6 @@ class ExclusiveWriter {
   std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db_{nullptr,
                                                          sqlite3_close};
 };
-
-// What a write would change about the directory file, and the engine's
-// companion files (journal, WAL, shared memory) a write would leave.
-struct FileState {
-  ino_t inode = 0;
-  off_t size = 0;
-  int64_t modified_ns = 0;
-  int64_t changed_ns = 0;
-  std::string contents;
-  std::vector<std::string> companions;
-};
-
-FileState state_of(const fs::path& dir) {
-  FileState state;
-  struct stat info {};
-  if (stat((dir / "asn.db").c_str(), &info) == 0) {
-    state.inode = info.st_ino;
-    state.size = info.st_size;
-    state.modified_ns =
-        info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
-    state.changed_ns =
-        info.st_ctim.tv_sec * 1000000000LL + info.st_ctim.tv_nsec;
-  }
-  state.contents = read_file(dir / "asn.db");
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    std::string name = entry.path().filename().string();
-    if (name.starts_with("asn.db") && name != "asn.db") {
-      state.companions.push_back(name);
-    }
-  }
-  std::sort(state.companions.begin(), state.companions.end());
-  return state;
-}
-
-void expect_unchanged(const FileState& before, const FileState& after) {
-  EXPECT_EQ(after.inode, before.inode);
-  EXPECT_EQ(after.size, before.size);
-  EXPECT_EQ(after.modified_ns, before.modified_ns);
-  EXPECT_EQ(after.changed_ns, before.changed_ns);
-  EXPECT_TRUE(after.contents == before.contents) << "the bytes changed";
-  EXPECT_EQ(after.companions, before.companions);
-}
 
 // One console over one folder; each test installs the directory it needs.
 class ProgramFaultDirectory : public ::testing::Test {
@@ -181,10 +113,10 @@ TEST_F(ProgramFaultDirectory, ReplacedFileIsUsedFromTheNextSearch) {
   for (const Generation& generation : generations) {
     SCOPED_TRACE(generation.row);
     install_sql(dir(), generation.sql);
-    HttpReply page = post_search("/", "", "ASN");
+    HttpReply page = post_search(kPort, "/", "", "ASN");
     ASSERT_EQ(page.status, 200) << page.body;
     EXPECT_NE(page.body.find(generation.row), std::string::npos);
-    HttpReply csv = post_search("/export_csv", "Networks", "Name");
+    HttpReply csv = post_search(kPort, "/export_csv", "Networks", "Name");
     ASSERT_EQ(csv.status, 200) << csv.body;
     EXPECT_EQ(std::count(csv.body.begin(), csv.body.end(), '\n'), 2)
         << csv.body;
@@ -227,7 +159,7 @@ TEST_F(ProgramFaultDirectory, DamagedFilesFailWithTheEngineMessage) {
       std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
     });
     for (const char* target : {"/", "/export_csv"}) {
-      HttpReply reply = post_search(target, "", "ASN");
+      HttpReply reply = post_search(kPort, target, "", "ASN");
       EXPECT_EQ(reply.status, 500) << target;
       EXPECT_NE(reply.body.find(c.message), std::string::npos) << reply.body;
       EXPECT_NE(reply.body.find("DirectoryError"), std::string::npos);
@@ -236,7 +168,7 @@ TEST_F(ProgramFaultDirectory, DamagedFilesFailWithTheEngineMessage) {
   }
   // A good file in its place serves without a restart.
   install_sql(dir(), kDirectory);
-  HttpReply reply = post_search("/", "AS64001", "ASN");
+  HttpReply reply = post_search(kPort, "/", "AS64001", "ASN");
   EXPECT_EQ(reply.status, 200);
   EXPECT_NE(reply.body.find(kKnownRow), std::string::npos);
 }
@@ -299,7 +231,7 @@ TEST_F(ProgramFaultDirectory, ServingNeverWritesTheDirectory) {
                            "PRAGMA journal_mode=" + journal_mode + ";");
     FileState before = state_of(dir());
     for (const Request& r : requests) {
-      EXPECT_EQ(post_search(r.target, r.term, r.field).status, r.status)
+      EXPECT_EQ(post_search(kPort, r.target, r.term, r.field).status, r.status)
           << r.target << " " << r.term.substr(0, 10) << " " << r.field;
     }
     std::vector<std::future<Timed>> burst;
@@ -307,135 +239,6 @@ TEST_F(ProgramFaultDirectory, ServingNeverWritesTheDirectory) {
     for (auto& pending : burst) EXPECT_EQ(pending.get().reply.status, 200);
     expect_unchanged(before, state_of(dir()));
   }
-}
-
-// Root reads and writes every file whatever its mode, so under root the
-// console runs as `nobody` (through setpriv, from a wrapper script that
-// ConsoleProcess starts), else as the current user.
-class ProgramFaultAccess : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (geteuid() != 0) return;
-    const passwd* nobody = getpwnam("nobody");
-    if (nobody == nullptr) GTEST_SKIP() << "runs as root and has no `nobody`";
-    if (access(kSetpriv, X_OK) != 0) {
-      GTEST_SKIP() << "runs as root and has no " << kSetpriv;
-    }
-    // The copy lies where `nobody` may reach it, whatever the build folder's
-    // parents allow.
-    fs::permissions(launcher_.path(), fs::perms(0755));
-    fs::path binary = launcher_.path() / "tessarin";
-    fs::copy_file(TESSARIN_BINARY, binary);
-    wrapper_ = launcher_.path() / "as-nobody";
-    std::ofstream script(wrapper_);
-    // The stub opener must be runnable by `nobody` too, or the system's own
-    // would be found further along PATH.
-    script << "#!/bin/sh\nchmod 0755 stub-bin/xdg-open\nexec " << kSetpriv
-           << " --reuid=" << nobody->pw_uid << " --regid=" << nobody->pw_gid
-           << " --clear-groups -- " << binary.string() << "\n";
-    script.close();
-    fs::permissions(wrapper_, fs::perms(0755));
-  }
-
-  // Starts the console in work_.path() and then takes the write permission
-  // away from the folder (ConsoleProcess puts its own files there first).
-  void start() {
-    console_ = std::make_unique<ConsoleProcess>(
-        work_.path(), std::vector<std::string>{},
-        wrapper_.empty() ? TESSARIN_BINARY : wrapper_.c_str());
-    fs::permissions(work_.path(), fs::perms(0555));
-    ASSERT_TRUE(console_->wait_until_listening()) << console_->standard_error();
-    ASSERT_FALSE(owners_of_processes_in(work_.path()).empty());
-    for (uid_t uid : owners_of_processes_in(work_.path())) ASSERT_NE(uid, 0u);
-  }
-
-  // Effective user ids of the processes whose working folder is `dir`.
-  static std::vector<uid_t> owners_of_processes_in(const fs::path& dir) {
-    std::vector<uid_t> owners;
-    const fs::path wanted = fs::canonical(dir);
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-      if (fs::read_symlink(entry.path() / "cwd", error) != wanted || error) {
-        continue;
-      }
-      std::ifstream status(entry.path() / "status");
-      std::string line;
-      while (std::getline(status, line)) {
-        unsigned real = 0, effective = 0;
-        if (std::sscanf(line.c_str(), "Uid: %u %u", &real, &effective) == 2) {
-          owners.push_back(effective);
-        }
-      }
-    }
-    return owners;
-  }
-
-  static constexpr char kSetpriv[] = "/usr/bin/setpriv";
-  TempDir launcher_;
-  fs::path wrapper_;
-  TempDir work_;
-  std::unique_ptr<ConsoleProcess> console_;
-};
-
-TEST_F(ProgramFaultAccess, ReadOnlyFileInReadOnlyFolderServes) {
-  ASSERT_NO_FATAL_FAILURE(start());
-  // A write-ahead-log file needs a shared-memory index beside it, which this
-  // folder cannot take; the rollback-journal file needs nothing.
-  for (const char* journal_mode : {"DELETE", "WAL"}) {
-    SCOPED_TRACE(journal_mode);
-    fs::permissions(work_.path(), fs::perms(0755));
-    install_sql(work_.path(), std::string(kDirectory) +
-                                  "PRAGMA journal_mode=" + journal_mode + ";");
-    fs::permissions(work_.path() / "asn.db", fs::perms(0444));
-    fs::permissions(work_.path(), fs::perms(0555));
-    FileState before = state_of(work_.path());
-    for (const char* target : {"/", "/export_csv"}) {
-      HttpReply reply = post_search(target, "AS64001", "ASN");
-      EXPECT_EQ(reply.status, 200) << target << reply.body;
-      EXPECT_NE(reply.body.find("AS64001"), std::string::npos) << target;
-    }
-    expect_unchanged(before, state_of(work_.path()));
-  }
-}
-
-TEST_F(ProgramFaultAccess, ReadOnlyFolderShowsRowsStillInTheWriteAheadLog) {
-  ASSERT_NO_FATAL_FAILURE(start());
-  fs::permissions(work_.path(), fs::perms(0755));
-  install_sql(work_.path(),
-              std::string(kDirectory) + "PRAGMA journal_mode=WAL;");
-  // The writer keeps its connection, so its row stays in the log beside the
-  // file instead of being copied into it.
-  sqlite3* raw = nullptr;
-  ASSERT_EQ(sqlite3_open((work_.path() / "asn.db").c_str(), &raw), SQLITE_OK);
-  std::unique_ptr<sqlite3, decltype(&sqlite3_close)> writer(raw, sqlite3_close);
-  ASSERT_EQ(sqlite3_exec(writer.get(),
-                         "PRAGMA wal_autocheckpoint=0; INSERT INTO asn VALUES "
-                         "('AS65999', 'Logged Net', 'NSP', 'SE');",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK)
-      << sqlite3_errmsg(writer.get());
-  ASSERT_TRUE(fs::exists(work_.path() / "asn.db-wal"));
-  fs::permissions(work_.path() / "asn.db", fs::perms(0444));
-  fs::permissions(work_.path(), fs::perms(0555));
-
-  HttpReply reply = post_search("/", "AS65999", "ASN");
-  EXPECT_EQ(reply.status, 200) << reply.body;
-  EXPECT_NE(reply.body.find("Logged Net"), std::string::npos) << reply.body;
-}
-
-TEST_F(ProgramFaultAccess, UnwritableFolderWithoutFileFailsAndCreatesNothing) {
-  ASSERT_NO_FATAL_FAILURE(start());
-  // Opening fails before the field is looked at, so even an unknown field
-  // fails.
-  for (const char* field : {"Location", "Country"}) {
-    HttpReply reply = post_search("/", "DE", field);
-    EXPECT_EQ(reply.status, 500) << field;
-    EXPECT_NE(reply.body.find("unable to open database file"),
-              std::string::npos)
-        << field << reply.body;
-  }
-  EXPECT_EQ(request(kPort, "GET", "/").status, 200);
-  EXPECT_FALSE(fs::exists(work_.path() / "asn.db"));
 }
 
 }  // namespace
