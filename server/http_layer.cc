@@ -22,6 +22,7 @@ namespace {
 constexpr char kServerName[] = "Tessarin/2.0";
 constexpr char kHtml[] = "text/html; charset=utf-8";
 constexpr size_t kChunkSize = 64 * 1024;
+
 // A request the library could not read because the client stopped sending
 // is answered as timed out, not as malformed.
 int refusal_status(int status) {
