@@ -403,7 +403,9 @@ def start_programs(build, db, folder):
 
 
 def scan_log(path):
-    statuses, report = {}, False
+    """Request lines by status, request lines without a client address, and
+    whether a sanitizer reported anything."""
+    statuses, anonymous, report = {}, 0, False
     tail = b""
     with open(path, "rb") as f:
         while chunk := f.read(1 << 22):
@@ -411,8 +413,9 @@ def scan_log(path):
             report = report or bool(SANITIZER_REPORT.search(block))
             for status in re.findall(rb'" (\d{3})\n', block[len(tail):]):
                 statuses[int(status)] = statuses.get(int(status), 0) + 1
+            anonymous += len(re.findall(rb'(?m)^- - - \[', block[len(tail):]))
             tail = block[-200:]
-    return statuses, report
+    return statuses, anonymous, report
 
 
 def main():
@@ -489,7 +492,8 @@ def main():
             console.kill()
     service.send_signal(signal.SIGINT)
     service.wait()
-    statuses, sanitizer_report = scan_log(os.path.join(folder, "stderr.log"))
+    statuses, anonymous, sanitizer_report = scan_log(
+        os.path.join(folder, "stderr.log"))
 
     print("\nTraffic: %.0f s, %d client threads + wrk (%d connections)\n"
           % (loaded, len(plans), args.connections))
@@ -504,9 +508,10 @@ def main():
     print("| all | %d | %d | %d | %d |" % (sum(totals.values()),
                                           totals["right"], totals["wrong"],
                                           totals["lost"]))
-    print("\nServer log: %d requests, %.0f/s; by status %s"
+    print("\nServer log: %d requests, %.0f/s; by status %s; %d without "
+          "a client address"
           % (sum(statuses.values()), sum(statuses.values()) / loaded,
-             dict(sorted(statuses.items()))))
+             dict(sorted(statuses.items())), anonymous))
     print("\n| Server | Start | Peak | End (%d s after) | Allowed end |"
           % args.settle)
     print("|---|---:|---:|---:|---:|")
@@ -524,6 +529,8 @@ def main():
     if args.sanitize:
         print("(Under AddressSanitizer freed memory stays in quarantine, so "
               "resident memory is not checked.)")
+    if anonymous:
+        failures.append("%d log lines without a client address" % anonymous)
     if totals["wrong"] or totals["lost"]:
         failures.append("%d wrong and %d lost answers" % (totals["wrong"],
                                                           totals["lost"]))
