@@ -50,12 +50,14 @@ void use_development_prefix_service() {
 }  // namespace
 
 int main() {
-  // Pages and exports of a whole directory take tens of megabytes. With its
-  // default, glibc raises its mmap threshold after the first such block is
-  // freed and keeps later ones in its heaps, which a long-running console
-  // would hold on to after the load is gone; a fixed threshold hands large
-  // blocks back to the system when they are freed.
-  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+  // One heap for all threads. Freed blocks then serve the next request on
+  // any thread without new pages from the system (fresh pages cost a fault
+  // each, which made a large page or prefix list several times slower), and
+  // when the console falls idle one trim hands the whole heap's free memory
+  // back (see request_threads.cc); the C library cannot shrink the top of
+  // its per-thread heaps that way. Requests spend their time in I/O and
+  // SQLite, so they seldom wait for the heap's lock.
+  mallopt(M_ARENA_MAX, 1);
   // Writes to a closed connection must fail with EPIPE, not end the process.
   std::signal(SIGPIPE, SIG_IGN);
   // SIGINT and SIGTERM are blocked in every thread and taken by a watcher

@@ -1,5 +1,6 @@
 #include "server/request_threads.h"
 
+#include <malloc.h>
 #include <pthread.h>
 
 #include <chrono>
@@ -43,6 +44,7 @@ class ThreadPerRequest : public httplib::TaskQueue {
     std::condition_variable wake;
     std::deque<std::function<void()>> tasks;
     size_t idle = 0;
+    size_t live = 0;
   };
   struct Start {
     std::shared_ptr<State> state;
@@ -50,6 +52,10 @@ class ThreadPerRequest : public httplib::TaskQueue {
   };
 
   void start_thread(std::function<void()> task) {
+    {
+      std::lock_guard<std::mutex> lock(state_->mutex);
+      ++state_->live;
+    }
     auto* start = new Start{state_, std::move(task)};
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
@@ -61,6 +67,10 @@ class ThreadPerRequest : public httplib::TaskQueue {
     int failed = pthread_create(&thread, &attributes, work, start);
     pthread_attr_destroy(&attributes);
     if (failed != 0) {
+      {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        --state_->live;
+      }
       // Out of threads: serving on the accept thread is slower but still
       // answers, and it closes the connection's socket.
       std::unique_ptr<Start> owned(start);
@@ -81,6 +91,13 @@ class ThreadPerRequest : public httplib::TaskQueue {
       if (!state->wake.wait_for(lock, kIdleThreadLife,
                                 [&state] { return !state->tasks.empty(); })) {
         --state->idle;
+        bool last = --state->live == 0;
+        lock.unlock();
+        // The C library keeps the memory of freed blocks in its heaps, where
+        // the next request reuses it without asking the system again. Once
+        // the last thread has had nothing to do for a while the console is
+        // idle, and what the heaps hold goes back to the system.
+        if (last) malloc_trim(0);
         return nullptr;
       }
       task = std::move(state->tasks.front());
