@@ -19,6 +19,7 @@
 #include "tests/console_process.h"
 #include "tests/fixture_db.h"
 #include "tests/http_exchange.h"
+#include "tests/shared_console.h"
 
 namespace tessarin::testing {
 namespace {
@@ -73,24 +74,12 @@ class ExclusiveWriter {
 };
 
 // One console over one folder; each test installs the directory it needs.
-class ProgramFaultDirectory : public ::testing::Test {
+class ProgramFaultDirectory : public SharedConsoleTest {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new TempDir();
-    install_sql(dir_->path(), kDirectory);
-    console_ = new ConsoleProcess(dir_->path());
-    ASSERT_TRUE(console_->wait_until_listening()) << console_->standard_error();
+    start_console([](const fs::path& dir) { install_sql(dir, kDirectory); });
   }
-  static void TearDownTestSuite() {
-    delete console_;
-    delete dir_;
-  }
-  static const fs::path& dir() { return dir_->path(); }
-  static TempDir* dir_;
-  static ConsoleProcess* console_;
 };
-TempDir* ProgramFaultDirectory::dir_ = nullptr;
-ConsoleProcess* ProgramFaultDirectory::console_ = nullptr;
 
 TEST_F(ProgramFaultDirectory, ReplacedFileIsUsedFromTheNextSearch) {
   struct Generation {
@@ -203,7 +192,7 @@ TEST_F(ProgramFaultDirectory, LockedFileWaitsFiveSecondsThenFails) {
       EXPECT_LE(timed.seconds, c.at_most);
     }
   }
-  EXPECT_NE(console_->standard_error().find("database is locked"),
+  EXPECT_NE(console().standard_error().find("database is locked"),
             std::string::npos);
 }
 

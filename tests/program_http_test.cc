@@ -9,6 +9,7 @@
 
 #include "tests/console_process.h"
 #include "tests/http_exchange.h"
+#include "tests/shared_console.h"
 
 namespace tessarin::testing {
 namespace {
@@ -17,22 +18,10 @@ constexpr int kPort = kConsolePort;
 
 // One console over an empty folder, shared by the tests of the suite; none
 // of them reaches a search.
-class ProgramHttp : public ::testing::Test {
+class ProgramHttp : public SharedConsoleTest {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new TempDir();
-    console_ = new ConsoleProcess(dir_->path());
-    ASSERT_TRUE(console_->wait_until_listening()) << console_->standard_error();
-  }
-  static void TearDownTestSuite() {
-    delete console_;
-    delete dir_;
-  }
-  static TempDir* dir_;
-  static ConsoleProcess* console_;
+  static void SetUpTestSuite() { start_console(nullptr); }
 };
-TempDir* ProgramHttp::dir_ = nullptr;
-ConsoleProcess* ProgramHttp::console_ = nullptr;
 
 TEST_F(ProgramHttp, ServerAnswersByMethodAndPath) {
   struct Case {
@@ -99,7 +88,7 @@ TEST_F(ProgramHttp, UnknownMethodInPiecesIsRefusedAsNotAllowed) {
   EXPECT_EQ(reply.header("Allow"), "OPTIONS, POST");
   std::string log;
   for (int i = 0; i < 100; ++i) {
-    log = console_->standard_error();
+    log = console().standard_error();
     if (log.find("PROPFIND /export_csv") != std::string::npos) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -204,7 +193,7 @@ TEST_F(ProgramHttp, LogsOneLinePerRequestWithClientAndRequestLine) {
         "] \"" + c.logged + "\" " + std::to_string(c.status) + "\n";
     std::string log;
     for (int i = 0; i < 100; ++i) {
-      log = console_->standard_error();
+      log = console().standard_error();
       if (log.find(ending) != std::string::npos) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -11,6 +11,7 @@
 #include "tests/fixture_db.h"
 #include "tests/http_exchange.h"
 #include "tests/prefix_service.h"
+#include "tests/shared_console.h"
 
 namespace tessarin::testing {
 namespace {
@@ -24,9 +25,9 @@ std::vector<std::string> service_env(int port) {
 }
 
 // Reads CSV text back with Python's csv module, an independent reader.
-std::vector<std::vector<std::string>> read_csv(const TempDir& dir,
+std::vector<std::vector<std::string>> read_csv(const std::filesystem::path& dir,
                                                const std::string& text) {
-  auto file = dir.path() / "read-back.csv";
+  auto file = dir / "read-back.csv";
   {
     std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(file.c_str(), "wb"),
                                               std::fclose);
@@ -47,40 +48,35 @@ std::vector<std::vector<std::string>> read_csv(const TempDir& dir,
       .get<std::vector<std::vector<std::string>>>();
 }
 
-class ProgramPrefixes : public ::testing::Test {
+class ProgramPrefixes : public SharedConsoleTest {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new TempDir();
-    run_sql(dir_->path() / "asn.db", R"sql(
+    service_ = new PrefixTestService();
+    start_console(fill_directory, service_env(service_->port()),
+                  TESSARIN_DEV_BINARY);
+  }
+  static void TearDownTestSuite() {
+    SharedConsoleTest::TearDownTestSuite();
+    delete service_;
+  }
+  static void fill_directory(const std::filesystem::path& dir) {
+    run_sql(dir / "asn.db", R"sql(
       CREATE TABLE asn (asn, name, type, location, since, note);
       INSERT INTO asn VALUES (64496, 'Example, Inc.', NULL, 'say "hi"', 1.5, NULL);
       INSERT INTO asn VALUES ('AS13335', 'CLOUDFLARENET', 'Content', 'US', 2010, 'x');
       INSERT INTO asn VALUES ('AS64500', 'Two
 Lines', 'NSP', ' DE ', 1e16, 'R\u00e9seau');
     )sql");
-    run_sql(dir_->path() / "asn.db",
+    run_sql(dir / "asn.db",
             "UPDATE asn SET note = 'R\xc3\xa9seau, \xe6\x97\xa5\xe6\x9c\xac' "
             "WHERE asn = 'AS64500';");
-    service_ = new PrefixTestService();
-    console_ = new ConsoleProcess(dir_->path(), service_env(service_->port()),
-                                  TESSARIN_DEV_BINARY);
-    ASSERT_TRUE(console_->wait_until_listening()) << console_->standard_error();
-  }
-  static void TearDownTestSuite() {
-    delete console_;
-    delete service_;
-    delete dir_;
   }
   void SetUp() override {
     service_->answer_prefixes({"192.0.2.0/24", "2001:db8::/32"});
   }
-  static TempDir* dir_;
   static PrefixTestService* service_;
-  static ConsoleProcess* console_;
 };
-TempDir* ProgramPrefixes::dir_ = nullptr;
 PrefixTestService* ProgramPrefixes::service_ = nullptr;
-ConsoleProcess* ProgramPrefixes::console_ = nullptr;
 
 TEST_F(ProgramPrefixes, DocumentAndFragmentAreByteExact) {
   HttpReply json = request(kPort, "GET", "/ranges_json/AS64496");
@@ -218,7 +214,7 @@ TEST_F(ProgramPrefixes, TableExportReadsBackAsTheDirectoryRows) {
       {"AS64500", "Two\nLines", "NSP", " DE ", "1e+16",
        "R\u00e9seau, \u65e5\u672c"},
   };
-  EXPECT_EQ(read_csv(*dir_, all.body), expected);
+  EXPECT_EQ(read_csv(dir(), all.body), expected);
 
   struct Case {
     const char* form;

@@ -16,6 +16,7 @@
 #include "tests/console_process.h"
 #include "tests/fixture_db.h"
 #include "tests/http_exchange.h"
+#include "tests/shared_console.h"
 
 namespace tessarin::testing {
 namespace {
@@ -37,24 +38,15 @@ std::string wait_for_browser(const ConsoleProcess& console) {
   return console.browser_openings();
 }
 
-// One console over a small directory, shared by the tests of a suite.
-class ProgramServing : public ::testing::Test {
+// One console over a small directory, shared by the tests of the suite.
+class ProgramServing : public SharedConsoleTest {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new TempDir();
-    run_sql(dir_->path() / "asn.db", kDirectory);
-    console_ = new ConsoleProcess(dir_->path());
-    ASSERT_TRUE(console_->wait_until_listening()) << console_->standard_error();
+    start_console([](const std::filesystem::path& dir) {
+      run_sql(dir / "asn.db", kDirectory);
+    });
   }
-  static void TearDownTestSuite() {
-    delete console_;
-    delete dir_;
-  }
-  static TempDir* dir_;
-  static ConsoleProcess* console_;
 };
-TempDir* ProgramServing::dir_ = nullptr;
-ConsoleProcess* ProgramServing::console_ = nullptr;
 
 TEST_F(ProgramServing, PlainVisitShowsNoResults) {
   HttpReply reply = request(kPort, "GET", "/");

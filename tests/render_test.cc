@@ -1,7 +1,7 @@
 // The console page as rendered from its inputs.
-#include <gtest/gtest.h>
-
 #include "page/render.h"
+
+#include <gtest/gtest.h>
 
 namespace tessarin {
 namespace {
@@ -23,7 +23,8 @@ TEST(ResultRows, CellsShowValuesAsTextAndTheButtonCarriesTheAsn) {
       {{int64_t{64496}, "Example, Inc.", std::monostate(), 2.5, "extra", 7.0},
        "<tr><td>64496</td><td>Example, Inc.</td><td>None</td><td>2.5</td>"
        "<td><button class=\"btn btn-primary btn-sm\" "
-       "onclick=\"openRangesModal(&#39;64496&#39;)\">Ranges</button></td></tr>"},
+       "onclick=\"openRangesModal(&#39;64496&#39;)\">Ranges</button></td></"
+       "tr>"},
       {{std::monostate(), "<i>x</i>", "a&b", 1e16},
        "<tr><td>None</td><td>&lt;i&gt;x&lt;/i&gt;</td><td>a&amp;b</td>"
        "<td>1e+16</td><td><button class=\"btn btn-primary btn-sm\" "
@@ -55,8 +56,13 @@ TEST(ConsolePage, InputsDecideSectionsAndSelection) {
   struct Case {
     const char* search_by;
     int selected;  // how many options are marked
-  } cases[] = {{"ASN", 1}, {"Name", 1}, {"Type", 1}, {"Location", 1},
-               {"name", 0}, {"", 0}, {"\" onmouseover=\"x", 0}};
+  } cases[] = {{"ASN", 1},
+               {"Name", 1},
+               {"Type", 1},
+               {"Location", 1},
+               {"name", 0},
+               {"", 0},
+               {"\" onmouseover=\"x", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.search_by);
     PageInputs search;

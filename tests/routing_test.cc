@@ -29,9 +29,9 @@ TEST(RouteMatching, MatchesDecodedPathsExactly) {
       {"/ranges/AS+1", "show_ranges", "AS+1"},  // "+" is not a space in paths
       {"/ranges/%41S1?x=%2F", "show_ranges", "AS1"},
       {"/ranges/AS%C3%A9", "show_ranges", "AS\u00e9"},
-      {"/ranges/AS%E9", "show_ranges", "AS\ufffd"},      // invalid UTF-8
-      {"/ranges/%F0%9F%98", "show_ranges", "\ufffd"},    // cut-off sequence
-      {"/ranges/%C0%AF", "show_ranges", "\ufffd\ufffd"}, // overlong "/"
+      {"/ranges/AS%E9", "show_ranges", "AS\ufffd"},       // invalid UTF-8
+      {"/ranges/%F0%9F%98", "show_ranges", "\ufffd"},     // cut-off sequence
+      {"/ranges/%C0%AF", "show_ranges", "\ufffd\ufffd"},  // overlong "/"
       {"/ranges/100%", "show_ranges", "100%"},
       {"/ranges/%zz", "show_ranges", "%zz"},
       {"/ranges/a%2Fb", nullptr, nullptr},
@@ -96,7 +96,8 @@ TEST(FormDecoding, UrlencodedBodies) {
 
 TEST(FormDecoding, OnlyUrlencodedContentTypesCarryFields) {
   EXPECT_TRUE(is_urlencoded_form("application/x-www-form-urlencoded"));
-  EXPECT_TRUE(is_urlencoded_form("Application/X-WWW-Form-Urlencoded ; charset=utf-8"));
+  EXPECT_TRUE(
+      is_urlencoded_form("Application/X-WWW-Form-Urlencoded ; charset=utf-8"));
   EXPECT_FALSE(is_urlencoded_form("text/plain"));
   EXPECT_FALSE(is_urlencoded_form("application/x-www-form-urlencodedx"));
   EXPECT_FALSE(is_urlencoded_form(""));
