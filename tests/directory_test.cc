@@ -16,6 +16,7 @@
 
 #include "gtest/gtest.h"
 #include "lookups/failure.h"
+#include "lookups/sqlite_handles.h"
 
 namespace tessarin {
 namespace {
@@ -23,11 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
-
-struct CloseConnection {
-  void operator()(sqlite3* db) const { sqlite3_close(db); }
-};
-using Connection = std::unique_ptr<sqlite3, CloseConnection>;
 
 Connection open_db(const std::string& file) {
   sqlite3* raw = nullptr;
