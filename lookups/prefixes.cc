@@ -94,23 +94,24 @@ void use_prefix_service(PrefixService service) {
   service_setting() = std::move(service);
 }
 
-std::string prefix_request_target(std::string_view asn) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
+struct CurlText {
+  const CurlLibrary& library;
+  char* text;
+  ~CurlText() { library.free(text); }
+};
+
+std::string prefix_request_target(const CurlLibrary& curl,
+                                  std::string_view asn) {
   std::string target = kDataCallPath;
   target += "?resource=";
-  // Only the unreserved characters stand for themselves, so no ASN can add
-  // a query key or change the path.
-  for (unsigned char c : asn) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-        (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
-        c == '~') {
-      target += static_cast<char>(c);
-    } else {
-      target += '%';
-      target += kHex[c >> 4];
-      target += kHex[c & 0xF];
-    }
-  }
+  // curl_easy_escape keeps exactly the unreserved characters and writes
+  // every other byte as %XX in upper-case hex, so no ASN can add a query
+  // key or change the path. A length of 0 would make it measure the text
+  // itself, so the empty ASN is left out here.
+  if (asn.empty()) return target;
+  CurlText escaped{curl, curl.easy_escape(nullptr, asn.data(),
+                                          static_cast<int>(asn.size()))};
+  if (escaped.text != nullptr) target += escaped.text;
   return target;
 }
 
@@ -130,7 +131,8 @@ std::vector<std::string> fetch_prefixes(std::string_view asn,
   }
   Curl handle{lib, raw};
   std::string url = service.scheme + "://" + service.host + ":" +
-                    std::to_string(service.port) + prefix_request_target(asn);
+                    std::to_string(service.port) +
+                    prefix_request_target(lib, asn);
   HeaderList headers{lib,
                      lib.slist_append(nullptr, "Accept: application/json")};
   std::string body;

@@ -9,6 +9,8 @@
 
 namespace tessarin {
 
+struct CurlLibrary;  // lookups/curl_library.h
+
 // Where the prefix service is reached. The built-in value is RIPE Stat's
 // public host over HTTPS, verified against the system's trusted authorities.
 struct PrefixService {
@@ -25,8 +27,10 @@ const PrefixService& prefix_service();
 void use_prefix_service(PrefixService service);
 
 // The request target for `asn`: the data call's path and the single query
-// key "resource", its value percent-encoded (all but A-Z a-z 0-9 - . _ ~).
-std::string prefix_request_target(std::string_view asn);
+// key "resource", its value percent-encoded by `curl` (all but A-Z a-z 0-9
+// - . _ ~).
+std::string prefix_request_target(const CurlLibrary& curl,
+                                  std::string_view asn);
 
 // The prefixes `asn` announces, in the service's order, duplicates kept.
 // Never fails outward: a failed exchange or an answer that is not the

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "lookups/curl_library.h"
 #include "tests/prefix_lookup.h"
 
 namespace tessarin::testing {
@@ -37,13 +38,16 @@ TEST(PrefixClient, SendsTheAsnPercentEncodedAsTheOnlyQueryValue) {
       {"Az09-._~", "Az09-._~"},
       {"\xFF\x7F", "%FF%7F"},
   };
+  std::string load_error;
+  const CurlLibrary* curl = curl_library(&load_error);
+  ASSERT_NE(curl, nullptr) << load_error;
   PrefixTestService service;
   service.answer_prefixes(kGood);
   for (const auto& c : cases) {
     SCOPED_TRACE("ASN \"" + c.asn + "\"");
     const std::string expected =
         "/data/announced-prefixes/data.json?resource=" + c.value;
-    EXPECT_EQ(prefix_request_target(c.asn), expected);
+    EXPECT_EQ(prefix_request_target(*curl, c.asn), expected);
     const size_t asked = service.targets().size();
     const Lookup lookup = look_up(c.asn, service.endpoint());
     EXPECT_EQ(lookup.prefixes, kGood);
