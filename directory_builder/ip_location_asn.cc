@@ -12,10 +12,6 @@ namespace {
 constexpr size_t kAsnField = 2;
 constexpr size_t kOrganisationField = 3;
 
-std::string position(uint64_t number) {
-  return "line " + std::to_string(number) + ": ";
-}
-
 }  // namespace
 
 bool split_csv_line(std::string_view line, std::vector<std::string>& fields) {

@@ -46,4 +46,8 @@ void for_each_line(std::FILE* file, const std::string& label,
   }
 }
 
+std::string position(uint64_t number) {
+  return "line " + std::to_string(number) + ": ";
+}
+
 }  // namespace tessarin::directory_builder

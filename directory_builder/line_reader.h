@@ -18,6 +18,9 @@ void for_each_line(
     std::FILE* file, const std::string& label,
     const std::function<void(std::string_view line, uint64_t number)>& on_line);
 
+// "line N: ", the start of a rejection message about line `number`.
+std::string position(uint64_t number);
+
 }  // namespace tessarin::directory_builder
 
 #endif  // TESSARIN_DIRECTORY_BUILDER_LINE_READER_H_

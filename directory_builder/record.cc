@@ -1,25 +1,31 @@
 #include "directory_builder/record.h"
 
 #include <charconv>
-#include <limits>
 
 namespace tessarin::directory_builder {
 
 std::optional<uint32_t> parse_asn(std::string_view digits) {
-  if (digits.empty()) return std::nullopt;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-  }
-  // Parsed as 64 bits so that a value just past the 32-bit range is refused
-  // rather than wrapped; leading zeros are harmless.
-  uint64_t value = 0;
+  // Unsigned from_chars takes digits only and refuses a value beyond the
+  // type's range; leading zeros are harmless.
+  uint32_t value = 0;
   auto [end, error] =
       std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (error != std::errc() || end != digits.data() + digits.size() ||
-      value > std::numeric_limits<uint32_t>::max()) {
+  if (error != std::errc() || end != digits.data() + digits.size()) {
     return std::nullopt;
   }
-  return static_cast<uint32_t>(value);
+  return value;
+}
+
+size_t leading_asn_digits(std::string_view& text) {
+  if (text.size() >= 2 && (text[0] == 'A' || text[0] == 'a') &&
+      (text[1] == 'S' || text[1] == 's')) {
+    text.remove_prefix(2);
+  }
+  size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
+    ++digits;
+  }
+  return digits;
 }
 
 }  // namespace tessarin::directory_builder

@@ -57,6 +57,10 @@ class Interrupted : public std::runtime_error {
 // 32-bit ASN (0 to 4294967295); nullopt otherwise.
 std::optional<uint32_t> parse_asn(std::string_view digits);
 
+// Removes a leading "AS" (in any letter case) from `text` and returns how
+// many ASCII digits follow it; the registry's lists spell ASNs both ways.
+size_t leading_asn_digits(std::string_view& text);
+
 }  // namespace tessarin::directory_builder
 
 #endif  // TESSARIN_DIRECTORY_BUILDER_RECORD_H_

@@ -5,6 +5,7 @@
 
 #include "directory_builder/line_reader.h"
 #include "directory_builder/name_text.h"
+#include "directory_builder/record.h"
 #include "page/text.h"
 
 namespace tessarin::directory_builder {
@@ -25,21 +26,10 @@ bool is_placeholder(std::string_view name) {
   return name.size() >= 2 && name.front() == '-' && name.back() == '-';
 }
 
-std::string position(uint64_t number) {
-  return "line " + std::to_string(number) + ": ";
-}
-
 // Parses one line that holds something; returns false with `reason` set when
 // it is malformed.
 bool parse_line(std::string_view text, Record& record, std::string& reason) {
-  if (text.size() >= 2 && (text[0] == 'A' || text[0] == 'a') &&
-      (text[1] == 'S' || text[1] == 's')) {
-    text.remove_prefix(2);  // the "AS0" spelling of the same list
-  }
-  size_t digits = 0;
-  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
-    ++digits;
-  }
+  const size_t digits = leading_asn_digits(text);
   if (digits == 0 || (digits < text.size() && !is_blank(text[digits]))) {
     reason = "does not start with an AS number";
     return false;

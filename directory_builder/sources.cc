@@ -6,6 +6,7 @@
 
 #include "directory_builder/ip_location_asn.h"
 #include "directory_builder/peeringdb_net.h"
+#include "directory_builder/record.h"
 #include "directory_builder/ripe_as_names.h"
 #include "page/text.h"
 
@@ -48,12 +49,7 @@ bool looks_like_range_line(std::string_view line) {
 
 // "13335 CLOUDFLARENET - Cloudflare, Inc., US", also spelt "AS13335 ...".
 bool looks_like_name_line(std::string_view line) {
-  if (line.size() >= 2 && (line[0] == 'A' || line[0] == 'a') &&
-      (line[1] == 'S' || line[1] == 's')) {
-    line.remove_prefix(2);
-  }
-  size_t digits = 0;
-  while (digits < line.size() && is_digit(line[digits])) ++digits;
+  const size_t digits = leading_asn_digits(line);
   return digits > 0 && digits < line.size() &&
          (line[digits] == ' ' || line[digits] == '\t');
 }
