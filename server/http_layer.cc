@@ -23,6 +23,8 @@ constexpr char kServerName[] = "Tessarin/2.0";
 constexpr char kHtml[] = "text/html; charset=utf-8";
 constexpr size_t kChunkSize = 64 * 1024;
 
+constexpr char kTimedOut[] = "The request did not arrive in full in time.";
+
 // A request the library could not read because the client stopped sending
 // is answered as timed out, not as malformed.
 int refusal_status(int status) {
@@ -95,9 +97,9 @@ void serve(const httplib::Request& req, httplib::Response& res,
   if (reader && !read_form_body(req, *reader, form)) {
     int status = refusal_status(res.status >= 400 ? res.status : 400);
     res = httplib::Response();
-    answer_page(res, status,
-                status == 408 ? "The request did not arrive in full in time."
-                              : "The request body could not be read.");
+    answer_page(
+        res, status,
+        status == 408 ? kTimedOut : "The request body could not be read.");
     return;
   }
   std::optional<RouteMatch> match = admit(req, res, routes);
@@ -242,7 +244,7 @@ void configure_server(ConsoleServer& server, std::span<const Route> routes) {
         }
         answer_page(res, res.status,
                     res.status == 408
-                        ? "The request did not arrive in full in time."
+                        ? kTimedOut
                         : "The server could not handle this request.");
         return httplib::Server::HandlerResponse::Handled;
       }));
