@@ -114,7 +114,12 @@ std::string clean_name(std::string_view text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F) c = ' ';
   }
-  return std::string(trim_white_space(decoded));
+  // Trimmed in place: this runs for every line of the largest sources.
+  const std::string_view kept = trim_white_space(decoded);
+  const size_t start = static_cast<size_t>(kept.data() - decoded.data());
+  decoded.resize(start + kept.size());
+  decoded.erase(0, start);
+  return decoded;
 }
 
 }  // namespace tessarin::directory_builder
