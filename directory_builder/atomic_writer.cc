@@ -81,22 +81,18 @@ void write_rows(const fs::path& file, const std::vector<DirectoryEntry>& rows,
   exec(db.get(), "PRAGMA synchronous = OFF");
   exec(db.get(), kSchema);
   exec(db.get(), "BEGIN");
-  sqlite3_stmt* prepared = nullptr;
-  if (sqlite3_prepare_v2(db.get(), kInsert, -1, &prepared, nullptr) !=
-      SQLITE_OK) {
-    fail_sqlite(db.get(), "cannot write the directory");
-  }
-  Statement insert(prepared);
+  Statement insert = prepare(db.get(), kInsert);
+  if (!insert) fail_sqlite(db.get(), "cannot write the directory");
   for (const DirectoryEntry& row : rows) {
     if (should_stop()) throw Interrupted();
-    bind_text(db.get(), prepared, 1, row.asn);
-    bind_text(db.get(), prepared, 2, row.name);
-    bind_text(db.get(), prepared, 3, row.type);
-    bind_text(db.get(), prepared, 4, row.location);
-    if (sqlite3_step(prepared) != SQLITE_DONE) {
+    bind_text(db.get(), insert.get(), 1, row.asn);
+    bind_text(db.get(), insert.get(), 2, row.name);
+    bind_text(db.get(), insert.get(), 3, row.type);
+    bind_text(db.get(), insert.get(), 4, row.location);
+    if (sqlite3_step(insert.get()) != SQLITE_DONE) {
       fail_sqlite(db.get(), "cannot write row " + row.asn);
     }
-    sqlite3_reset(prepared);
+    sqlite3_reset(insert.get());
   }
   insert.reset();
   exec(db.get(), "COMMIT");

@@ -146,16 +146,6 @@ Connection open_immutable(const std::string& db_file) {
       uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
 }
 
-// A null statement when the engine refuses; the reason stays on `db`.
-Statement prepare(sqlite3* db, std::string_view sql) {
-  sqlite3_stmt* raw_statement = nullptr;
-  const int code = sqlite3_prepare_v2(
-      db, sql.data(), static_cast<int>(sql.size()), &raw_statement, nullptr);
-  Statement statement(raw_statement);
-  if (code != SQLITE_OK) statement.reset();
-  return statement;
-}
-
 // A WAL-mode file in a folder this process may not write (a shared,
 // read-only copy of the directory) cannot be read the ordinary way: the
 // engine wants to create the shared-memory index beside it and gives up.

@@ -1,11 +1,12 @@
-// Owning handles for SQLite connections and statements: closed and
-// finalized on every path.
+// Owning handles for SQLite connections and statements, closed and
+// finalized on every path, and preparing a statement into one.
 #ifndef TESSARIN_LOOKUPS_SQLITE_HANDLES_H_
 #define TESSARIN_LOOKUPS_SQLITE_HANDLES_H_
 
 #include <sqlite3.h>
 
 #include <memory>
+#include <string_view>
 
 namespace tessarin {
 
@@ -20,6 +21,17 @@ struct FinalizeStatement {
   }
 };
 using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
+
+// `sql` prepared on `db`; null when the engine refuses, with the reason left
+// on `db`.
+inline Statement prepare(sqlite3* db, std::string_view sql) {
+  sqlite3_stmt* raw = nullptr;
+  const int code = sqlite3_prepare_v2(
+      db, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
+  Statement statement(raw);
+  if (code != SQLITE_OK) statement.reset();
+  return statement;
+}
 
 }  // namespace tessarin
 
