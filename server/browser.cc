@@ -29,9 +29,8 @@ struct SpawnAttributes {
 
 }  // namespace
 
-void open_browser() {
-  std::string address = console_address();
-
+void open_browser(const std::string& address) {
+  std::string argument = address;  // posix_spawnp takes mutable arguments
   SpawnActions actions;
   posix_spawn_file_actions_addopen(&actions.value, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions.value, 1, "/dev/null", O_WRONLY, 0);
@@ -55,7 +54,7 @@ void open_browser() {
                                                   POSIX_SPAWN_SETSID);
 
   char program[] = "xdg-open";
-  char* argv[] = {program, address.data(), nullptr};
+  char* argv[] = {program, argument.data(), nullptr};
   pid_t pid = 0;
   if (posix_spawnp(&pid, program, &actions.value, &attributes.value, argv,
                    environ) == 0) {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "server/request_log.h"
 #include "server/request_threads.h"
 
 namespace tessarin {
@@ -92,8 +93,12 @@ class ConnectionStream : public httplib::Stream {
   bool is_readable() const override {
     return offset_ < buffer_.size() || wait_for(sock_, POLLIN, read_limit_);
   }
+  // Each wait for room in the socket is a wait for the client to read:
+  // the write limit is how long it may take none of the answer.
   bool is_writable() const override {
-    return wait_for(sock_, POLLOUT, write_limit_);
+    if (wait_for(sock_, POLLOUT, write_limit_)) return true;
+    facts_.delivery = Delivery::kClientIdle;
+    return false;
   }
 
   ssize_t read(char* ptr, size_t size) override {
@@ -109,13 +114,23 @@ class ConnectionStream : public httplib::Stream {
     return static_cast<ssize_t>(size_read);
   }
 
+  // Never blocks in send: a blocking send of a large answer would wait
+  // for the client inside the kernel, where only the socket's own time
+  // limit, counted over the whole call, ends the wait.
   ssize_t write(const char* ptr, size_t size) override {
-    if (!is_writable()) return -1;
-    ssize_t sent;
-    do {
-      sent = send(sock_, ptr, size, MSG_NOSIGNAL);
-    } while (sent < 0 && errno == EINTR);
-    return sent;
+    while (true) {
+      ssize_t sent = send(sock_, ptr, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (sent >= 0) {
+        facts_.bytes_sent += static_cast<uint64_t>(sent);
+        return sent;
+      }
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) {
+        facts_.delivery = Delivery::kClientGone;
+        return -1;
+      }
+      if (!is_writable()) return -1;
+    }
   }
 
   void get_remote_ip_and_port(std::string& ip, int& port) const override {
@@ -221,6 +236,7 @@ const std::string& requested_method(const httplib::Request& req) {
 
 ConsoleServer::ConsoleServer() {
   new_task_queue = new_thread_per_request_queue;
+  set_write_timeout(kClientIdleLimit.count(), 0);
 }
 
 bool ConsoleServer::process_and_close_socket(socket_t sock) {
@@ -228,14 +244,33 @@ bool ConsoleServer::process_and_close_socket(socket_t sock) {
   facts = ConnectionFacts();
   bool served = false;
   if (svr_sock_ != INVALID_SOCKET) {  // not stopped meanwhile
+    const std::chrono::microseconds write_limit =
+        limit(write_timeout_sec_, write_timeout_usec_);
     ConnectionStream stream(sock, limit(read_timeout_sec_, read_timeout_usec_),
-                            limit(write_timeout_sec_, write_timeout_usec_),
-                            facts);
+                            write_limit, facts);
     int port = 0;
     stream.get_remote_ip_and_port(facts.client_address, port);
     // One request per connection: the answer says "Connection: close".
     bool connection_closed = false;
     served = process_request(stream, true, connection_closed, nullptr);
+    // The last bytes written may still wait in the socket for a client
+    // that reads slowly. Closing now would leave them to the system, which
+    // drops them if the client pauses long enough, and log the answer as
+    // served while nobody knows whether it arrived.
+    auto idle_limit =
+        std::chrono::duration_cast<std::chrono::milliseconds>(write_limit);
+    Delivery delivery = facts.delivery;
+    if (delivery == Delivery::kWhole) {
+      delivery = wait_until_taken(sock, idle_limit);
+    }
+    write_held_log_line(delivery_note(
+        delivery, bytes_acknowledged(sock, facts.bytes_sent), idle_limit));
+    if (delivery != Delivery::kWhole) {
+      // A reset tells the client plainly that its answer is incomplete,
+      // and frees the rest the system still holds for it at once.
+      linger abort{1, 0};
+      setsockopt(sock, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    }
   }
   shutdown(sock, SHUT_RDWR);
   close(sock);

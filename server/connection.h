@@ -6,7 +6,10 @@
 
 #include <httplib.h>
 
+#include <cstdint>
 #include <string>
+
+#include "server/answer_delivery.h"
 
 namespace tessarin {
 
@@ -23,6 +26,10 @@ struct ConnectionFacts {
   std::string unknown_method;
   // True once a read waited its whole time limit for the client.
   bool read_timed_out = false;
+  // Bytes of the answer handed to the socket so far.
+  uint64_t bytes_sent = 0;
+  // kWhole until a write finds the client gone or waits out the idle limit.
+  Delivery delivery = Delivery::kWhole;
 };
 inline constexpr size_t kMaxLoggedRequestLine = 1024;
 
@@ -42,7 +49,11 @@ const std::string& requested_method(const httplib::Request& req);
 // limit), is read through a stream that records ConnectionFacts, carries one
 // request and is closed after its answer. A client that stops sending part
 // of the way through its request line gets an answer when the read time
-// limit runs out (the library otherwise closes without one).
+// limit runs out (the library otherwise closes without one). The write time
+// limit (kClientIdleLimit unless set otherwise) bounds how long the answer
+// waits for a client that reads nothing; the connection is closed only once
+// the client has taken the whole answer or that limit ran out, and the
+// request log line, written then, says which.
 class ConsoleServer : public httplib::Server {
  public:
   ConsoleServer();

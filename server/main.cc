@@ -45,6 +45,13 @@ void use_development_prefix_service() {
   }
   use_prefix_service(service);
 }
+
+// Tests that wait out long time limits run beside the others on a port of
+// their own.
+int development_port() {
+  const char* port = std::getenv("TESSARIN_PORT");
+  return port != nullptr ? std::atoi(port) : PORT;
+}
 #endif
 
 }  // namespace
@@ -73,17 +80,20 @@ int main() {
   sigaddset(&stop_signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
+  int port = PORT;
 #ifdef TESSARIN_DEVELOPMENT_BUILD
   use_development_prefix_service();
+  port = development_port();
 #endif
+  const std::string address = console_address(port);
   ConsoleServer server;
   configure_server(server, route_table());
 
   // The only coordination with the server is the delay: the browser opens
   // one second after start, even when the port could not be bound.
-  std::thread browser([] {
+  std::thread browser([&address] {
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    open_browser();
+    open_browser(address);
   });
 
   std::atomic<bool> bound{false};
@@ -104,13 +114,13 @@ int main() {
                   "'\n * Debug mode: on\n");
 
   int status = 0;
-  if (!bind_listener(server, HOST, PORT)) {
+  if (!bind_listener(server, HOST, port)) {
     int error = errno;
     std::string text = std::string("Could not bind ") + HOST + ":" +
-                       std::to_string(PORT) + ": " +
+                       std::to_string(port) + ": " +
                        (error ? std::strerror(error) : "unknown reason") + "\n";
     if (error == EADDRINUSE) {
-      text += "Port " + std::to_string(PORT) +
+      text += "Port " + std::to_string(port) +
               " is in use by another program. Stop that program and start "
               "the console again.\n";
     }
@@ -121,7 +131,7 @@ int main() {
     say(stderr,
         "WARNING: This is a development server. Do not use it in a "
         "production deployment.\n * Running on " +
-            console_address() + "\nPress CTRL+C to quit\n");
+            address + "\nPress CTRL+C to quit\n");
     server.listen_after_bind();
   }
 

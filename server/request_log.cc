@@ -10,6 +10,10 @@
 namespace tessarin {
 namespace {
 
+// Whether an answer reached its client is known only after the library has
+// logged it, once the connection has waited for its last bytes.
+thread_local std::string held_line;
+
 std::string local_time_stamp() {
   std::time_t now = std::time(nullptr);
   std::tm parts{};
@@ -39,7 +43,16 @@ void log_request(const httplib::Request& req, const httplib::Response& res) {
   line += escape_control_bytes(connection.request_line.empty()
                                    ? request_line(req)
                                    : connection.request_line);
-  line += "\" " + std::to_string(res.status) + "\n";
+  line += "\" " + std::to_string(res.status);
+  held_line = std::move(line);
+}
+
+void write_held_log_line(const std::string& note) {
+  if (held_line.empty()) return;
+  std::string line = std::move(held_line);
+  held_line.clear();
+  if (!note.empty()) line += " - " + note;
+  line += '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 

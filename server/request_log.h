@@ -11,11 +11,16 @@ namespace tessarin {
 // The request line as the library parsed it: method, target and version.
 std::string request_line(const httplib::Request& req);
 
-// Writes the line for one answer to standard error: the client's address,
-// the local time, the request line as received (control bytes written as
-// \xNN) and the status. Facts of the thread's connection stand in for what
-// the library had not read when it answered; "-" marks an unknown address.
+// The library's logger. Makes the line for one answer: the client's
+// address, the local time, the request line as received (control bytes
+// written as \xNN) and the status. Facts of the thread's connection stand
+// in for what the library had not read when it answered; "-" marks an
+// unknown address. The line is held until write_held_log_line.
 void log_request(const httplib::Request& req, const httplib::Response& res);
+
+// Writes the line held for this thread's answer, if any, to standard error,
+// with `note` after the status unless it is empty; nothing is held after.
+void write_held_log_line(const std::string& note);
 
 }  // namespace tessarin
 

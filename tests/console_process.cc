@@ -1,13 +1,17 @@
 #include "tests/console_process.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -28,6 +32,22 @@ int decode_status(int status) {
 }
 
 }  // namespace
+
+int free_port() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  int port = -1;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+    port = ntohs(address.sin_port);
+  }
+  close(fd);
+  if (port < 0) throw std::runtime_error("no free loopback port");
+  return port;
+}
 
 std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -56,7 +76,12 @@ TempDir::~TempDir() {
 ConsoleProcess::ConsoleProcess(const std::filesystem::path& work_dir,
                                const std::vector<std::string>& extra_env,
                                const char* binary)
-    : dir_(work_dir) {
+    : dir_(work_dir), port_(kConsolePort) {
+  for (const std::string& entry : extra_env) {
+    if (entry.starts_with("TESSARIN_PORT=")) {
+      port_ = std::atoi(entry.c_str() + std::strlen("TESSARIN_PORT="));
+    }
+  }
   std::filesystem::path bin = dir_ / "stub-bin";
   std::filesystem::create_directories(bin);
   std::filesystem::path opener = bin / "xdg-open";
@@ -110,7 +135,7 @@ bool ConsoleProcess::wait_until_listening() {
       status_ = decode_status(status);
     }
     if (status_ >= 0) return false;
-    if (is_listening(kConsolePort)) return true;
+    if (is_listening(port_)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return false;

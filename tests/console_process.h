@@ -39,6 +39,10 @@ class ConsoleProcess {
   // Waits up to 10 s for the console's port to accept connections; false if
   // the process ended first or the time ran out.
   bool wait_until_listening();
+  // The port the console listens on: kConsolePort, or the development
+  // build's TESSARIN_PORT when `extra_env` names one.
+  int port() const { return port_; }
+  pid_t pid() const { return pid_; }
   // Sends `signal` and returns the exit status (128 + signal when killed).
   int stop(int signal);
   // Waits up to `seconds` for the process to end by itself; -1 if it did not.
@@ -51,12 +55,18 @@ class ConsoleProcess {
 
  private:
   std::filesystem::path dir_;
+  int port_;
   pid_t pid_ = -1;
   int status_ = -1;
 };
 
 // The console's fixed port.
 inline constexpr int kConsolePort = 35001;
+
+// A loopback port that no one listens on at the time of the call, for a
+// development console started with TESSARIN_PORT so that it need not wait
+// for the fixed port.
+int free_port();
 
 // Reads a whole file; empty when it does not exist.
 std::string read_file(const std::filesystem::path& path);

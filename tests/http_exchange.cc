@@ -22,8 +22,14 @@ struct FileDescriptor {
   }
 };
 
-int connect_local(int port) {
+// A connection to 127.0.0.1:`port`, or -1. A `receive_buffer` set before
+// connecting also bounds the window the client offers.
+int connect_local(int port, int receive_buffer = 0) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (receive_buffer > 0) {
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer,
+               sizeof receive_buffer);
+  }
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<uint16_t>(port));
@@ -33,6 +39,37 @@ int connect_local(int port) {
     return -1;
   }
   return fd;
+}
+
+// Small enough that a client that stops reading soon stops the server's
+// writes, as a browser's full pipe to its renderer does.
+constexpr int kSmallReceiveBuffer = 64 * 1024;
+
+// Waits at most 30 s for each read.
+void set_receive_timeout(int fd) {
+  timeval timeout{30, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+}
+
+void send_all(int fd, std::string_view data) {
+  size_t sent = 0;
+  while (sent < data.size()) {
+    ssize_t n = send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) break;
+    sent += static_cast<size_t>(n);
+  }
+}
+
+// Appends what arrives on `fd` to `raw` until the peer closes, a read
+// fails or times out, or `raw` holds at least `enough` bytes.
+void read_until_closed(int fd, std::string& raw,
+                       size_t enough = std::string::npos) {
+  char buffer[65536];
+  while (raw.size() < enough) {
+    ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    raw.append(buffer, static_cast<size_t>(n));
+  }
 }
 
 // Decodes a chunked body; false when the framing is broken or unfinished.
@@ -108,8 +145,7 @@ HttpReply send_in_pieces(int port,
                          std::chrono::milliseconds pause) {
   FileDescriptor socket_fd(connect_local(port));
   if (socket_fd.fd < 0) return HttpReply();
-  timeval timeout{30, 0};
-  setsockopt(socket_fd.fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  set_receive_timeout(socket_fd.fd);
   int no_delay = 1;
   setsockopt(socket_fd.fd, IPPROTO_TCP, TCP_NODELAY, &no_delay,
              sizeof no_delay);
@@ -117,22 +153,42 @@ HttpReply send_in_pieces(int port,
   for (std::string_view piece : pieces) {
     if (!first) std::this_thread::sleep_for(pause);
     first = false;
-    size_t sent = 0;
-    while (sent < piece.size()) {
-      ssize_t n = send(socket_fd.fd, piece.data() + sent, piece.size() - sent,
-                       MSG_NOSIGNAL);
-      if (n <= 0) break;
-      sent += static_cast<size_t>(n);
-    }
+    send_all(socket_fd.fd, piece);
   }
   std::string raw;
-  char buffer[65536];
-  while (true) {
-    ssize_t n = recv(socket_fd.fd, buffer, sizeof buffer, 0);
-    if (n <= 0) break;
-    raw.append(buffer, static_cast<size_t>(n));
-  }
+  read_until_closed(socket_fd.fd, raw);
   return parse(std::move(raw));
+}
+
+HttpReply read_with_pause(int port, std::string_view request,
+                          size_t before_pause,
+                          std::chrono::milliseconds pause) {
+  FileDescriptor socket_fd(connect_local(port, kSmallReceiveBuffer));
+  if (socket_fd.fd < 0) return HttpReply();
+  set_receive_timeout(socket_fd.fd);
+  send_all(socket_fd.fd, request);
+  std::string raw;
+  read_until_closed(socket_fd.fd, raw, before_pause);
+  std::this_thread::sleep_for(pause);
+  read_until_closed(socket_fd.fd, raw);
+  return parse(std::move(raw));
+}
+
+IdleReader::IdleReader(int port, std::string_view request)
+    : fd_(connect_local(port, kSmallReceiveBuffer)) {
+  if (fd_ < 0) return;
+  set_receive_timeout(fd_);
+  send_all(fd_, request);
+}
+
+IdleReader::~IdleReader() {
+  if (fd_ >= 0) close(fd_);
+}
+
+std::string IdleReader::read_rest() {
+  std::string raw;
+  if (fd_ >= 0) read_until_closed(fd_, raw);
+  return raw;
 }
 
 HttpReply request(int port, std::string_view method, std::string_view target,
@@ -146,14 +202,18 @@ HttpReply request(int port, std::string_view method, std::string_view target,
   return reply;
 }
 
+std::string post_request(int port, std::string_view target,
+                         std::string_view body, std::string_view content_type) {
+  return "POST " + std::string(target) + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+         std::to_string(port) + "\r\nContent-Type: " +
+         std::string(content_type) +
+         "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+         std::string(body);
+}
+
 HttpReply post(int port, std::string_view target, std::string_view body,
                std::string_view content_type) {
-  std::string text = "POST " + std::string(target) +
-                     " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                     "\r\nContent-Type: " + std::string(content_type) +
-                     "\r\nContent-Length: " + std::to_string(body.size()) +
-                     "\r\n\r\n" + std::string(body);
-  return send_raw(port, text);
+  return send_raw(port, post_request(port, target, body, content_type));
 }
 
 HttpReply post_search(int port, std::string_view target,

@@ -35,6 +35,34 @@ HttpReply send_in_pieces(int port,
                          std::initializer_list<std::string_view> pieces,
                          std::chrono::milliseconds pause);
 
+// Sends `request` and reads the answer as a browser busy laying out a page
+// does: `before_pause` bytes, then nothing for `pause`, then the rest until
+// the server closes. The receive buffer is kept small, so that the server,
+// not the kernel, has to hold the rest of the answer meanwhile.
+HttpReply read_with_pause(int port, std::string_view request,
+                          size_t before_pause, std::chrono::milliseconds pause);
+
+// A connection that sends a request and then reads nothing until asked to,
+// with the same small receive buffer; closed on destruction.
+class IdleReader {
+ public:
+  IdleReader(int port, std::string_view request);
+  ~IdleReader();
+  IdleReader(const IdleReader&) = delete;
+  IdleReader& operator=(const IdleReader&) = delete;
+  // Every byte that arrives until the server closes or resets the
+  // connection (or nothing arrives for 30 s).
+  std::string read_rest();
+
+ private:
+  int fd_;
+};
+
+// The text of a POST of `body` to `target`, as post() sends it.
+std::string post_request(
+    int port, std::string_view target, std::string_view body,
+    std::string_view content_type = "application/x-www-form-urlencoded");
+
 // A GET (or other body-less method) for `target` with a local Host header.
 HttpReply request(int port, std::string_view method, std::string_view target,
                   std::string_view extra_headers = "");

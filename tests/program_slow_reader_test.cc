@@ -1,0 +1,183 @@
+// Whole answers for clients that read slowly, against the real program with
+// a directory of 120,000 rows: a reader that pauses longer than any time
+// limit of the HTTP library still gets every byte, and one that never reads
+// is given up after the idle limit, logged as such, while others are served.
+// These tests wait for real time, so the development console listens on a
+// port of its own and they run beside the others.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "server/answer_delivery.h"
+#include "tests/console_process.h"
+#include "tests/fixture_db.h"
+#include "tests/http_exchange.h"
+#include "tests/shared_console.h"
+
+namespace tessarin::testing {
+namespace {
+
+using std::chrono::seconds;
+
+constexpr int kRows = 120000;
+// What a browser laying out a large table showed; longer than the HTTP
+// library's own read and write limits (5 s).
+constexpr seconds kPause{12};
+// Far less than the whole page (about 25 MB), which a client that never
+// reads makes the console hold until it gives up.
+constexpr long kMemorySlack = 8 * 1024;  // KiB
+
+class ProgramSlowReader : public SharedConsoleTest {
+ protected:
+  static void SetUpTestSuite() {
+    start_console(
+        [](const std::filesystem::path& dir) {
+          install_sql(dir,
+                      "CREATE TABLE asn (asn, name TEXT, type TEXT, "
+                      "location TEXT);"
+                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                      "FROM n WHERE i < " +
+                          std::to_string(kRows) +
+                          ") INSERT INTO asn SELECT 'AS' || i, 'Network "
+                          "number ' || i || ', Ltd.', 'NSP', 'DE' FROM n;");
+        },
+        {"TESSARIN_PORT=" + std::to_string(free_port())}, TESSARIN_DEV_BINARY);
+  }
+
+  static int port() { return console().port(); }
+
+  // A number from the console's /proc status, such as "Threads:".
+  static long process_status(const std::string& field) {
+    std::ifstream status("/proc/" + std::to_string(console().pid()) +
+                         "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.starts_with(field)) return std::stol(line.substr(field.size()));
+    }
+    return -1;
+  }
+  static long threads() { return process_status("Threads:"); }
+  static long resident_kib() { return process_status("VmRSS:"); }
+
+  // Waits up to `limit` for a line of the request log that contains
+  // `text`; returns that line, or empty.
+  static std::string wait_for_log_line(const std::string& text,
+                                       seconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    do {
+      std::string log = console().standard_error();
+      size_t found = log.find(text);
+      if (found != std::string::npos) {
+        size_t start = log.rfind('\n', found) + 1;
+        return log.substr(start, log.find('\n', found) - start);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return "";
+  }
+};
+
+size_t count(const std::string& text, const std::string& part) {
+  size_t found = 0;
+  for (size_t at = text.find(part); at != std::string::npos;
+       at = text.find(part, at + part.size())) {
+    ++found;
+  }
+  return found;
+}
+
+// The page and the export at once, each paused in the middle for longer
+// than any limit the HTTP library has, each complete to its last byte.
+TEST_F(ProgramSlowReader, PausingReaderGetsTheWholePageAndExport) {
+  const std::string search = "search_term=&search_by=ASN";
+  auto read_paused = [](const std::string& target, const std::string& body) {
+    return read_with_pause(port(), post_request(port(), target, body),
+                           1024 * 1024,
+                           std::chrono::duration_cast<std::chrono::milliseconds>(
+                               kPause));
+  };
+  auto page = std::async(std::launch::async, read_paused, "/", search);
+  auto csv = std::async(std::launch::async, read_paused, "/export_csv", search);
+
+  HttpReply page_reply = page.get();
+  ASSERT_EQ(page_reply.status, 200) << page_reply.raw.substr(0, 300);
+  EXPECT_TRUE(page_reply.complete)
+      << page_reply.body.size() << " bytes of "
+      << page_reply.header("Content-Length").value_or("?");
+  EXPECT_EQ(count(page_reply.body, "Ranges</button></td></tr>"),
+            static_cast<size_t>(kRows));
+  EXPECT_NE(page_reply.body.find(">AS120000<"), std::string::npos);
+  EXPECT_TRUE(page_reply.body.ends_with("</html>\n"));
+
+  HttpReply csv_reply = csv.get();
+  ASSERT_EQ(csv_reply.status, 200) << csv_reply.raw.substr(0, 300);
+  EXPECT_TRUE(csv_reply.chunked);
+  // Complete means the chunked body ended with its last, empty chunk.
+  EXPECT_TRUE(csv_reply.complete) << csv_reply.raw.size() << " bytes";
+  EXPECT_EQ(count(csv_reply.body, "\r\n"), static_cast<size_t>(kRows) + 1);
+  EXPECT_TRUE(
+      csv_reply.body.ends_with("AS120000,\"Network number 120000, Ltd.\",NSP,"
+                               "DE\r\n"));
+
+  for (const char* logged : {"\"POST / HTTP/1.1\" 200\n",
+                             "\"POST /export_csv HTTP/1.1\" 200\n"}) {
+    EXPECT_NE(console().standard_error().find(logged), std::string::npos)
+        << logged;
+  }
+}
+
+// A client that never reads holds its thread only until the idle limit;
+// meanwhile others are served, and the log says the answer was cut off.
+TEST_F(ProgramSlowReader, ReaderThatNeverReadsIsDroppedAfterTheIdleLimit) {
+  const long threads_before = threads();
+  const long memory_before = resident_kib();
+  const auto start = std::chrono::steady_clock::now();
+  IdleReader idle(port(),
+                  post_request(port(), "/", "search_term=&search_by=ASN"));
+
+  std::this_thread::sleep_for(seconds(2));
+  const long memory_held = resident_kib();
+  HttpReply other = post_search(port(), "/", "AS120000", "ASN");
+  EXPECT_EQ(other.status, 200);
+  EXPECT_TRUE(other.complete);
+  EXPECT_EQ(count(other.body, "Ranges</button></td></tr>"), 1u);
+
+  const std::string line = wait_for_log_line(
+      "answer cut off", kClientIdleLimit + seconds(30));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  ASSERT_FALSE(line.empty()) << console().standard_error();
+  EXPECT_GE(waited, kClientIdleLimit);
+  EXPECT_NE(line.find("\"POST / HTTP/1.1\" 200 - answer cut off: the client "
+                      "read nothing for " +
+                      std::to_string(kClientIdleLimit.count()) + " s, after "),
+            std::string::npos)
+      << line;
+
+  // What the client can still read is what the kernel held: the connection
+  // ends there, short of the whole page.
+  std::string raw = idle.read_rest();
+  ASSERT_TRUE(raw.starts_with("HTTP/1.1 200 OK\r\n")) << raw.substr(0, 200);
+  size_t length_at = raw.find("Content-Length: ");
+  ASSERT_NE(length_at, std::string::npos);
+  size_t length = std::stoul(raw.substr(length_at + 16));
+  size_t body = raw.size() - (raw.find("\r\n\r\n") + 4);
+  EXPECT_LT(body, length);
+
+  // The thread and the answer's memory come back once the console has
+  // been idle for a while.
+  for (int i = 0; i < 100 && (threads() > threads_before ||
+                              resident_kib() > memory_before + kMemorySlack);
+       ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_LE(threads(), threads_before);
+  EXPECT_GT(memory_held, memory_before + kMemorySlack);  // the page, held
+  EXPECT_LE(resident_kib(), memory_before + kMemorySlack);
+}
+
+}  // namespace
+}  // namespace tessarin::testing
