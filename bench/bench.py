@@ -10,6 +10,7 @@ usage: bench.py BUILD_DIR DATA_DIR [--runs N] [--results FILE]
 """
 import argparse
 import datetime
+import json
 import os
 import platform
 import re
@@ -266,6 +267,66 @@ def bench_prefix_volume(build, data, runs, rows, authority):
     service.stop()
 
 
+def browser_load(url, runs):
+    """Seconds from submitting the empty search to DOMContentLoaded in
+    Chromium (median of `runs`), and the rows the page showed."""
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                          "browser_page.js")
+    out = subprocess.run(["node", script, url, str(runs)], check=True,
+                         capture_output=True, text=True).stdout
+    result = json.loads(out)
+    return median(result["seconds"]), result["rows"]
+
+
+def directory_of(data, count):
+    """A generated directory of `count` rows in a folder beside `data`."""
+    folder = os.path.join(os.path.dirname(data.rstrip("/")),
+                          "bench-data-%d" % count)
+    db = os.path.join(folder, "asn.db")
+    if not os.path.exists(db):
+        os.makedirs(folder, exist_ok=True)
+        generator = os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                 "generate_directory.py")
+        subprocess.run(["python3", generator, db + ".new", str(count)],
+                       check=True, capture_output=True)
+        os.rename(db + ".new", db)
+    return folder
+
+
+def bench_browser_page(build, data, runs, rows):
+    # One load of every row takes the better part of a minute.
+    runs = min(runs, 3)
+    console = Console(os.path.join(build, "tessarin"), data)
+    form = subprocess.run(["curl", "-sf", URL + "/"], check=True,
+                          capture_output=True).stdout
+    results = subprocess.run(["curl", "-sf", "-d", "search_term=", URL + "/"],
+                             check=True, capture_output=True).stdout
+    ours, shown = browser_load(URL, runs)
+    console.stop()
+    static = services.StaticPages(form, results)
+    theirs, static_shown = browser_load(static.url(), runs)
+    static.stop()
+    if shown != static_shown:
+        raise RuntimeError("the browser showed %d rows from the console and "
+                           "%d from the static server" % (shown, static_shown))
+    rows.append(("Browser, every row (%s): submit to DOMContentLoaded (s)"
+                 % "{:,}".format(shown), ours,
+                 "static server, same bytes (s)", theirs, ours / theirs,
+                 "<= 1.1", ours / theirs <= 1.1))
+    print("The browser stopped reading the static server's page for up to "
+          "%.1f s" % static.longest_stall, file=sys.stderr)
+
+    # The browser's own cost of the page, by size: a report, not a goal.
+    for count in (10000, 30000):
+        console = Console(os.path.join(build, "tessarin"),
+                          directory_of(data, count))
+        seconds, shown = browser_load(URL, runs)
+        console.stop()
+        rows.append(("Browser, %s rows: submit to DOMContentLoaded (s)"
+                     % "{:,}".format(shown), seconds, "120,000 rows (s)", ours,
+                     seconds / ours, "report", True))
+
+
 def bench_startup(build, runs, rows):
     samples = []
     with tempfile.TemporaryDirectory() as folder:
@@ -337,6 +398,7 @@ def main():
         bench_throughput(args.build, args.data, args.runs, rows)
         bench_isolation(args.build, args.data, args.runs, rows, authority)
         bench_prefix_volume(args.build, args.data, args.runs, rows, authority)
+        bench_browser_page(args.build, args.data, args.runs, rows)
         bench_startup(args.build, args.runs, rows)
 
     report = table(rows)

@@ -191,3 +191,59 @@ http {
     def stop(self):
         self.process.terminate()
         self.process.wait(timeout=10)
+
+
+class StaticPages:
+    """A minimal HTTP server on 127.0.0.1 that answers every GET with `form`
+    and every POST with `results` (bytes), as the console would, each with
+    Content-Length and Connection: close; it also records the longest time
+    its writes made no progress, which is how long the client stopped
+    reading."""
+
+    def __init__(self, form, results, content_type="text/html; charset=utf-8"):
+        pages = self
+        self.longest_stall = 0.0
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def answer(self, body):
+                self.send_response(200)
+                self.send_header("Content-Type", content_type)
+                self.send_header("Content-Length", str(len(body)))
+                self.send_header("Connection", "close")
+                self.end_headers()
+                self.wfile.flush()
+                view = memoryview(body)
+                last = time.perf_counter()
+                while view:
+                    sent = self.connection.send(view[:1 << 20])
+                    now = time.perf_counter()
+                    pages.longest_stall = max(pages.longest_stall, now - last)
+                    last = now
+                    view = view[sent:]
+
+            def do_GET(self):
+                self.answer(form)
+
+            def do_POST(self):
+                self.rfile.read(int(self.headers.get("Content-Length", 0)))
+                self.answer(results)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
+                                                      Handler)
+        self.server.daemon_threads = True
+        self.port = self.server.server_address[1]
+        self.thread = threading.Thread(target=self.server.serve_forever,
+                                       daemon=True)
+        self.thread.start()
+
+    def url(self):
+        return "http://127.0.0.1:%d" % self.port
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()

@@ -160,6 +160,7 @@ class Oracle:
             self.searches.append((field, term, [str(r[0]) for r in found]))
         db.close()
         self.numbers = [int(str(a).lstrip("AS")) for a in asns]
+        self.every = [str(a) for a in asns if a is not None]
 
     @staticmethod
     def prefixes(number):
@@ -297,6 +298,45 @@ def check_stall(rng, oracle):
     return None if waited >= 4 else "gave up after only %.1f s" % waited
 
 
+def check_slow_reader(rng, oracle):
+    """The page or the export of every row, read the way a browser laying
+    out a large table reads it: a burst, then nothing for longer than any
+    time limit of the HTTP library (5 s), then the rest. The receive buffer
+    is small, so the server has to hold the answer meanwhile. The answer
+    must arrive whole."""
+    target = rng.choice(["/", "/export_csv"])
+    body = b"search_term=&search_by=ASN"
+    sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 64 * 1024)
+    sock.settimeout(30)
+    try:
+        sock.connect(("127.0.0.1", PORT))
+        sock.sendall(b"POST %s HTTP/1.1\r\n" % target.encode() + HOST + FORM +
+                     b"Content-Length: %d\r\n\r\n" % len(body) + body)
+        raw = bytearray()
+        while len(raw) < 512 * 1024:
+            chunk = sock.recv(1 << 16)
+            if not chunk:
+                break
+            raw += chunk
+        time.sleep(rng.uniform(6, 9))
+    except OSError as error:
+        sock.close()
+        raise Lost("slow read: %s" % error)
+    reply = Reply(bytes(raw) + read_to_close(sock))
+    if reply.status != 200:
+        return "status %d for a slow read of %s" % (reply.status, target)
+    if target == "/":
+        asns = ROW_ASN.findall(reply.text())
+    else:
+        rows = list(csv.reader(io.StringIO(reply.text(), newline="")))
+        asns = [row[0] for row in rows[1:]]
+    if asns != oracle.every:
+        return "%d of %d rows in a slow read of %s" % (
+            len(asns), len(oracle.every), target)
+    return None
+
+
 # --- the run -------------------------------------------------------------------
 
 class Tally:
@@ -403,19 +443,21 @@ def start_programs(build, db, folder):
 
 
 def scan_log(path):
-    """Request lines by status, request lines without a client address, and
-    whether a sanitizer reported anything."""
-    statuses, anonymous, report = {}, 0, False
+    """Request lines by status, request lines without a client address,
+    answers logged as cut off, and whether a sanitizer reported anything."""
+    statuses, anonymous, cut_off, report = {}, 0, 0, False
     tail = b""
     with open(path, "rb") as f:
         while chunk := f.read(1 << 22):
             block = tail + chunk
             report = report or bool(SANITIZER_REPORT.search(block))
-            for status in re.findall(rb'" (\d{3})\n', block[len(tail):]):
+            for status in re.findall(rb'" (\d{3})(?:\n| - answer cut off)',
+                                     block[len(tail):]):
                 statuses[int(status)] = statuses.get(int(status), 0) + 1
+            cut_off += block[len(tail):].count(b" - answer cut off: ")
             anonymous += len(re.findall(rb'(?m)^- - - \[', block[len(tail):]))
             tail = block[-200:]
-    return statuses, anonymous, report
+    return statuses, anonymous, cut_off, report
 
 
 def main():
@@ -466,6 +508,7 @@ def main():
     wrk = run_wrk(args.seconds, args.connections, folder)
     plans = [(general, [5, 3, 3, 3, 2])] * args.clients
     plans += [([check_oversized], [1])] + [([check_stall], [1])] * 2
+    plans += [([check_slow_reader], [1])] * 2
     threads = [threading.Thread(target=client,
                                 args=(kinds, weights, deadline, i, oracle,
                                       tally))
@@ -492,7 +535,7 @@ def main():
             console.kill()
     service.send_signal(signal.SIGINT)
     service.wait()
-    statuses, anonymous, sanitizer_report = scan_log(
+    statuses, anonymous, cut_off, sanitizer_report = scan_log(
         os.path.join(folder, "stderr.log"))
 
     print("\nTraffic: %.0f s, %d client threads + wrk (%d connections)\n"
@@ -512,6 +555,9 @@ def main():
           "a client address"
           % (sum(statuses.values()), sum(statuses.values()) / loaded,
              dict(sorted(statuses.items())), anonymous))
+    # Only clients that leave early (wrk's, stopped mid-answer at its end)
+    # may be logged as cut off; the checks above read every answer.
+    print("Answers logged as cut off: %d" % cut_off)
     print("\n| Server | Start | Peak | End (%d s after) | Allowed end |"
           % args.settle)
     print("|---|---:|---:|---:|---:|")

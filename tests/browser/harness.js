@@ -4,13 +4,16 @@
 'use strict';
 
 const assert = require('node:assert/strict');
+const {spawn} = require('node:child_process');
 const fs = require('node:fs');
 const https = require('node:https');
 const path = require('node:path');
+const net = require('node:net');
 const nodeTest = require('node:test');
 const {chromium} = require('playwright-core');
 
-const CONSOLE_URL = 'http://127.0.0.1:35001';
+const CONSOLE_PORT = 35001;
+const CONSOLE_URL = `http://127.0.0.1:${CONSOLE_PORT}`;
 const BOOTSTRAP_DIST = path.join(__dirname, 'node_modules/bootstrap/dist');
 const CDN = 'https://cdn.jsdelivr.net/npm/bootstrap@5.3.0/dist/';
 const CDN_FILES = {
@@ -68,10 +71,11 @@ async function routeOffline(context) {
   return blocked;
 }
 
-// Starts Chromium and a fresh context for one test file. The returned
-// `check()` belongs in afterEach: it fails the test on a refused outside
-// request, a script error on the page or a script dialog (alert and kin).
-async function startBrowser() {
+// Starts Chromium and a fresh context for one test file, with page
+// addresses relative to `baseURL`. The returned `check()` belongs in
+// afterEach: it fails the test on a refused outside request, a script error
+// on the page or a script dialog (alert and kin).
+async function startBrowser(baseURL = CONSOLE_URL) {
   const browser = await chromium.launch({
     executablePath: '/usr/bin/chromium',
     headless: true,
@@ -85,7 +89,7 @@ async function startBrowser() {
       '--disable-sync',
     ],
   });
-  const context = await browser.newContext({baseURL: CONSOLE_URL});
+  const context = await browser.newContext({baseURL});
   const blocked = await routeOffline(context);
   const problems = [];
   context.on('page', (page) => {
@@ -199,8 +203,85 @@ function releaseHeld(resource, wait = true) {
   });
 }
 
+function portFree(port) {
+  return new Promise((resolve) => {
+    const socket = net.connect(port, '127.0.0.1');
+    socket.on('connect', () => socket.destroy() || resolve(false));
+    socket.on('error', () => resolve(true));
+  });
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Starts the console named in $TESSARIN_DEV_BINARY (run.sh sets it) in
+// `dir` with `env` and a stub xdg-open first on PATH, listening on `port`
+// (its own TESSARIN_PORT unless it is the fixed one). The fixed port is
+// shared with other tests: wait for it, and start again when another
+// program took it first.
+async function startConsole(dir, env = {}, port = CONSOLE_PORT) {
+  if (port !== CONSOLE_PORT) env = {...env, TESSARIN_PORT: String(port)};
+  const binary = process.env.TESSARIN_DEV_BINARY;
+  assert.ok(binary, 'TESSARIN_DEV_BINARY must name tessarin-dev (run.sh does)');
+  const bin = path.join(dir, 'bin');
+  fs.mkdirSync(bin);
+  fs.writeFileSync(path.join(bin, 'xdg-open'), '#!/bin/sh\nexit 0\n');
+  fs.chmodSync(path.join(bin, 'xdg-open'), 0o755);
+  const deadline = Date.now() + 60000;
+  for (;;) {
+    while (!await portFree(port)) {
+      assert.ok(Date.now() < deadline, `port ${port} stayed busy for 60 s`);
+      await sleep(200);
+    }
+    const child = spawn(binary, [], {
+      cwd: dir,
+      env: {...process.env, ...env, PATH: `${bin}:${process.env.PATH}`},
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    const console = {child, out: '', err: '', exited: null};
+    child.stdout.on('data', (data) => console.out += data);
+    child.stderr.on('data', (data) => console.err += data);
+    const exited = new Promise((resolve) => child.on('exit', resolve));
+    exited.then((status) => console.exited = status);
+    const settled = Date.now() + 10000;
+    while (!/Running on|Could not bind/.test(console.err) &&
+           console.exited === null && Date.now() < settled) {
+      await sleep(50);
+    }
+    if (console.err.includes('Running on')) return console;
+    child.kill('SIGKILL');
+    await exited;
+    assert.ok(
+        Date.now() < deadline, `the console did not start: ${console.err}`);
+  }
+}
+
+// A loopback port that nothing listens on at the moment.
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const {port} = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// Interrupts a console from startConsole and waits for it to end.
+async function stopConsole(console) {
+  if (console.exited !== null) return;
+  const exited = new Promise((resolve) => console.child.on('exit', resolve));
+  console.child.kill('SIGINT');
+  const timer = setTimeout(() => console.child.kill('SIGKILL'), 5000);
+  await exited;
+  clearTimeout(timer);
+}
+
 module.exports = {
   CONSOLE_URL,
+  startConsole,
+  stopConsole,
+  freePort,
   test,
   screenshotDir,
   startBrowser,

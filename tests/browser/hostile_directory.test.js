@@ -10,10 +10,9 @@
 'use strict';
 
 const assert = require('node:assert/strict');
-const {execFileSync, spawn} = require('node:child_process');
+const {execFileSync} = require('node:child_process');
 const fs = require('node:fs');
 const https = require('node:https');
-const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
 const {after, afterEach, before} = require('node:test');
@@ -134,64 +133,6 @@ async function startPrefixService(dir) {
   return {server, lookups, port: server.address().port};
 }
 
-function portFree() {
-  return new Promise((resolve) => {
-    const socket = net.connect(35001, '127.0.0.1');
-    socket.on('connect', () => socket.destroy() || resolve(false));
-    socket.on('error', () => resolve(true));
-  });
-}
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-// Starts the console in `dir` with a stub xdg-open first on PATH. The port
-// is shared with other tests: wait for it, and start again when another
-// program took it first.
-async function startConsole(dir, env) {
-  const binary = process.env.TESSARIN_DEV_BINARY;
-  assert.ok(binary, 'TESSARIN_DEV_BINARY must name tessarin-dev (run.sh does)');
-  const bin = path.join(dir, 'bin');
-  fs.mkdirSync(bin);
-  fs.writeFileSync(path.join(bin, 'xdg-open'), '#!/bin/sh\nexit 0\n');
-  fs.chmodSync(path.join(bin, 'xdg-open'), 0o755);
-  const deadline = Date.now() + 60000;
-  for (;;) {
-    while (!await portFree()) {
-      assert.ok(Date.now() < deadline, 'port 35001 stayed busy for 60 s');
-      await sleep(200);
-    }
-    const child = spawn(binary, [], {
-      cwd: dir,
-      env: {...process.env, ...env, PATH: `${bin}:${process.env.PATH}`},
-      stdio: ['ignore', 'pipe', 'pipe'],
-    });
-    const console = {child, out: '', err: '', exited: null};
-    child.stdout.on('data', (data) => console.out += data);
-    child.stderr.on('data', (data) => console.err += data);
-    const exited = new Promise((resolve) => child.on('exit', resolve));
-    exited.then((status) => console.exited = status);
-    const settled = Date.now() + 10000;
-    while (!/Running on|Could not bind/.test(console.err) &&
-           console.exited === null && Date.now() < settled) {
-      await sleep(50);
-    }
-    if (console.err.includes('Running on')) return console;
-    child.kill('SIGKILL');
-    await exited;
-    assert.ok(
-        Date.now() < deadline, `the console did not start: ${console.err}`);
-  }
-}
-
-async function stopConsole(console) {
-  if (console.exited !== null) return;
-  const exited = new Promise((resolve) => console.child.on('exit', resolve));
-  console.child.kill('SIGINT');
-  const timer = setTimeout(() => console.child.kill('SIGKILL'), 5000);
-  await exited;
-  clearTimeout(timer);
-}
-
 let work;
 let service;
 let consoleProcess;
@@ -207,7 +148,7 @@ before(async () => {
   execFileSync('sqlite3', [path.join(work, 'asn.db')], {input: directorySql()});
   makeCertificates(work);
   service = await startPrefixService(work);
-  consoleProcess = await startConsole(work, {
+  consoleProcess = await h.startConsole(work, {
     TESSARIN_PREFIX_HOST: '127.0.0.1',
     TESSARIN_PREFIX_PORT: String(service.port),
     TESSARIN_PREFIX_CA_FILE: path.join(work, 'ca.pem'),
@@ -228,7 +169,7 @@ before(async () => {
 afterEach(() => session.check());
 after(async () => {
   await session?.browser.close();
-  if (consoleProcess) await stopConsole(consoleProcess);
+  if (consoleProcess) await h.stopConsole(consoleProcess);
   service?.server.close();
   if (work) fs.rmSync(work, {recursive: true, force: true});
 });
