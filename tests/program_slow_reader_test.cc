@@ -2,6 +2,7 @@
 // a directory of 120,000 rows: a reader that pauses longer than any time
 // limit of the HTTP library still gets every byte, and one that never reads
 // is given up after the idle limit, logged as such, while others are served.
+// A request that trickles in with short pauses is served too.
 // These tests wait for real time, so the development console listens on a
 // port of its own and they run beside the others.
 #include <gtest/gtest.h>
@@ -128,6 +129,24 @@ TEST_F(ProgramSlowReader, PausingReaderGetsTheWholePageAndExport) {
     EXPECT_NE(console().standard_error().find(logged), std::string::npos)
         << logged;
   }
+}
+
+// The read time limit (5 s) bounds each wait for the client, not the whole
+// request: a form that trickles in for longer, with shorter pauses, is
+// served.
+TEST_F(ProgramSlowReader, SlowSenderWithShortPausesIsServed) {
+  const std::string body = "search_term=AS120000&search_by=ASN";
+  const std::string request = post_request(port(), "/", body);
+  const size_t head = request.size() - body.size();
+  HttpReply reply = send_in_pieces(
+      port(),
+      {std::string_view(request).substr(0, head - 10),
+       std::string_view(request).substr(head - 10, 14),
+       std::string_view(request).substr(head + 4, 10),
+       std::string_view(request).substr(head + 14)},
+      std::chrono::milliseconds(2500));
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(count(reply.body, "Ranges</button></td></tr>"), 1u);
 }
 
 // A client that never reads holds its thread only until the idle limit;
