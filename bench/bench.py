@@ -267,15 +267,17 @@ def bench_prefix_volume(build, data, runs, rows, authority):
     service.stop()
 
 
-def browser_load(url, runs):
-    """Seconds from submitting the empty search to DOMContentLoaded in
-    Chromium (median of `runs`), and the rows the page showed."""
+def browser_loads(runs, *urls):
+    """For each URL: seconds from submitting the empty search to
+    DOMContentLoaded in Chromium (median of `runs`, the URLs taking turns)
+    and the rows the page showed."""
     script = os.path.join(os.path.dirname(os.path.abspath(__file__)),
                           "browser_page.js")
-    out = subprocess.run(["node", script, url, str(runs)], check=True,
+    out = subprocess.run(["node", script, str(runs)] + list(urls), check=True,
                          capture_output=True, text=True).stdout
-    result = json.loads(out)
-    return median(result["seconds"]), result["rows"]
+    results = json.loads(out)
+    return [(median(results[url]["seconds"]), results[url]["rows"])
+            for url in urls]
 
 
 def directory_of(data, count):
@@ -301,11 +303,11 @@ def bench_browser_page(build, data, runs, rows):
                           capture_output=True).stdout
     results = subprocess.run(["curl", "-sf", "-d", "search_term=", URL + "/"],
                              check=True, capture_output=True).stdout
-    ours, shown = browser_load(URL, runs)
-    console.stop()
     static = services.StaticPages(form, results)
-    theirs, static_shown = browser_load(static.url(), runs)
+    (ours, shown), (theirs, static_shown) = browser_loads(runs, URL,
+                                                          static.url())
     static.stop()
+    console.stop()
     if shown != static_shown:
         raise RuntimeError("the browser showed %d rows from the console and "
                            "%d from the static server" % (shown, static_shown))
@@ -320,7 +322,7 @@ def bench_browser_page(build, data, runs, rows):
     for count in (10000, 30000):
         console = Console(os.path.join(build, "tessarin"),
                           directory_of(data, count))
-        seconds, shown = browser_load(URL, runs)
+        [(seconds, shown)] = browser_loads(runs, URL)
         console.stop()
         rows.append(("Browser, %s rows: submit to DOMContentLoaded (s)"
                      % "{:,}".format(shown), seconds, "120,000 rows (s)", ours,

@@ -13,18 +13,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The kernel tells no event when the client acknowledges bytes, so the
-// outstanding count is looked at again after waits that grow from 1 ms:
-// a client that reads at once costs next to nothing, a slow one a wake-up
-// every quarter second.
+// The kernel tells no event when bytes leave the socket, so the count
+// still waiting is looked at again after waits that grow from 1 ms to
+// 50 ms: a client that reads at once costs next to nothing, a slow one
+// twenty wake-ups a second.
 constexpr std::chrono::milliseconds kFirstLook{1};
-constexpr std::chrono::milliseconds kLongestLook{250};
+constexpr std::chrono::milliseconds kLongestLook{50};
 
-// Bytes written to `sock` that its peer has not acknowledged yet; -1 when
-// the socket cannot tell.
-int64_t outstanding(int sock) {
+// Bytes written to `sock` that have not been sent yet because the client's
+// window is full (SIOCOUTQNSD), or that the client has not acknowledged yet
+// (SIOCOUTQ); -1 when the socket cannot tell.
+int64_t queued(int sock, unsigned long request) {
   int count = 0;
-  if (ioctl(sock, SIOCOUTQ, &count) != 0) return -1;
+  if (ioctl(sock, request, &count) != 0) return -1;
   return count;
 }
 
@@ -42,8 +43,8 @@ bool discard_input(int sock) {
 
 }  // namespace
 
-Delivery wait_until_taken(int sock, std::chrono::milliseconds idle_limit) {
-  int64_t left = outstanding(sock);
+Delivery wait_until_sent(int sock, std::chrono::milliseconds idle_limit) {
+  int64_t left = queued(sock, SIOCOUTQNSD);
   Clock::time_point deadline = Clock::now() + idle_limit;
   std::chrono::milliseconds look = kFirstLook;
   bool input_open = true;
@@ -58,28 +59,29 @@ Delivery wait_until_taken(int sock, std::chrono::milliseconds idle_limit) {
             std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
     if (ready < 0 && errno != EINTR) return Delivery::kClientGone;
     if (ready > 0 && (entry.revents & (POLLERR | POLLHUP))) {
-      // A reset: what is still outstanding will never be acknowledged.
-      return outstanding(sock) == 0 ? Delivery::kWhole : Delivery::kClientGone;
+      // A reset: what is still queued will never leave.
+      return Delivery::kClientGone;
     }
     if (ready > 0 && (entry.revents & POLLIN)) {
       input_open = discard_input(sock);
     }
-    int64_t now_left = outstanding(sock);
+    int64_t now_left = queued(sock, SIOCOUTQNSD);
     if (now_left < 0) return Delivery::kClientGone;
     if (now_left < left) {
       // Progress: the client is reading, however slowly.
       deadline = Clock::now() + idle_limit;
-      look = kFirstLook;
-    } else {
-      look = std::min(look * 2, kLongestLook);
     }
+    look = std::min(look * 2, kLongestLook);
     left = now_left;
   }
-  return left == 0 ? Delivery::kWhole : Delivery::kClientGone;
+  if (left < 0) return Delivery::kClientGone;
+  // Input left unread would turn the close into a reset.
+  discard_input(sock);
+  return Delivery::kWhole;
 }
 
 uint64_t bytes_acknowledged(int sock, uint64_t bytes_sent) {
-  int64_t left = outstanding(sock);
+  int64_t left = queued(sock, SIOCOUTQ);
   uint64_t unacknowledged = left > 0 ? static_cast<uint64_t>(left) : 0;
   return bytes_sent - std::min(bytes_sent, unacknowledged);
 }

@@ -256,12 +256,12 @@ bool ConsoleServer::process_and_close_socket(socket_t sock) {
     // The last bytes written may still wait in the socket for a client
     // that reads slowly. Closing now would leave them to the system, which
     // drops them if the client pauses long enough, and log the answer as
-    // served while nobody knows whether it arrived.
+    // served while nobody knows whether it went out.
     auto idle_limit =
         std::chrono::duration_cast<std::chrono::milliseconds>(write_limit);
     Delivery delivery = facts.delivery;
     if (delivery == Delivery::kWhole) {
-      delivery = wait_until_taken(sock, idle_limit);
+      delivery = wait_until_sent(sock, idle_limit);
     }
     write_held_log_line(delivery_note(
         delivery, bytes_acknowledged(sock, facts.bytes_sent), idle_limit));

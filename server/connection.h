@@ -52,8 +52,8 @@ const std::string& requested_method(const httplib::Request& req);
 // limit runs out (the library otherwise closes without one). The write time
 // limit (kClientIdleLimit unless set otherwise) bounds how long the answer
 // waits for a client that reads nothing; the connection is closed only once
-// the client has taken the whole answer or that limit ran out, and the
-// request log line, written then, says which.
+// the whole answer has gone out to the client or that limit ran out, and
+// the request log line, written then, says which.
 class ConsoleServer : public httplib::Server {
  public:
   ConsoleServer();

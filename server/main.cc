@@ -65,6 +65,13 @@ int main() {
   // its per-thread heaps that way. Requests spend their time in I/O and
   // SQLite, so they seldom wait for the heap's lock.
   mallopt(M_ARENA_MAX, 1);
+  // Large blocks come from that heap too, and freeing one does not hand the
+  // top of the heap back at once: left to itself, the C library sets both
+  // limits from what it happened to free last, so that one request's page
+  // or export could be paged in afresh on every request (5 ms for 20,000
+  // prefixes) depending on the order of its last few frees.
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
   // Writes to a closed connection must fail with EPIPE, not end the process.
   std::signal(SIGPIPE, SIG_IGN);
   // SIGINT and SIGTERM are blocked in every thread and taken by a watcher
