@@ -12,7 +12,7 @@
 #include <string>
 
 #include "directory_builder/record.h"
-#include "lookups/sqlite_handles.h"
+#include "base/sqlite_handles.h"
 
 namespace tessarin::directory_builder {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "directory_builder/line_reader.h"
 #include "directory_builder/name_text.h"
-#include "page/text.h"
+#include "base/text.h"
 
 namespace tessarin::directory_builder {
 namespace {

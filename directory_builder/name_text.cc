@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "page/text.h"
+#include "base/text.h"
 
 namespace tessarin::directory_builder {
 namespace {

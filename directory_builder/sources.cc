@@ -8,7 +8,7 @@
 #include "directory_builder/peeringdb_net.h"
 #include "directory_builder/record.h"
 #include "directory_builder/ripe_as_names.h"
-#include "page/text.h"
+#include "base/text.h"
 
 namespace tessarin::directory_builder {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "page/text.h"
+#include "base/text.h"
 #include "server/prefix_documents.h"
 
 using namespace tessarin;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "page/text.h"
+#include "base/text.h"
 
 using namespace tessarin;
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz/loopback.h"
-#include "page/text.h"
+#include "base/text.h"
 #include "server/http_layer.h"
 
 using namespace tessarin;

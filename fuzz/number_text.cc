@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "page/text.h"
+#include "base/text.h"
 
 using namespace tessarin;
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "page/text.h"
+#include "base/text.h"
 #include "server/decoding.h"
 #include "server/route_matching.h"
 #include "server/routes.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "page/text.h"
+#include "base/text.h"
 
 using namespace tessarin;
 

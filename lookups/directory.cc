@@ -10,9 +10,9 @@
 #include <string>
 #include <utility>
 
-#include "lookups/failure.h"
-#include "lookups/sqlite_handles.h"
-#include "page/text.h"
+#include "base/failure.h"
+#include "base/sqlite_handles.h"
+#include "base/text.h"
 
 namespace tessarin {
 namespace {

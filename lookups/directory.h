@@ -8,20 +8,15 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
+
+#include "base/directory_row.h"
 
 namespace tessarin {
 
 // The directory database file, resolved against the working directory at
 // each search.
 inline constexpr const char* DB_FILE = "asn.db";
-
-// One stored value: NULL, a 64-bit integer, a double or UTF-8 text.
-using DirectoryValue =
-    std::variant<std::monostate, int64_t, double, std::string>;
-// One table row: every column, in table order.
-using DirectoryRow = std::vector<DirectoryValue>;
 
 // Runs the search of `search_by` ("ASN", "Name", "Type" or "Location") for
 // rows containing `search_term` (SQLite LIKE, "%" term "%") and calls

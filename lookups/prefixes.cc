@@ -6,7 +6,7 @@
 
 #include "lookups/curl_library.h"
 #include "lookups/prefix_answer.h"
-#include "page/text.h"
+#include "base/text.h"
 
 namespace tessarin {
 namespace {

@@ -3,7 +3,7 @@
 #include <kainjow/mustache.hpp>
 #include <type_traits>
 
-#include "page/text.h"
+#include "base/text.h"
 
 namespace tessarin {
 namespace {

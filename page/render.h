@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "lookups/directory.h"
+#include "base/directory_row.h"
 
 namespace tessarin {
 

@@ -2,7 +2,7 @@
 
 #include <type_traits>
 
-#include "page/text.h"
+#include "base/text.h"
 
 namespace tessarin {
 

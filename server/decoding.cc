@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "page/text.h"
+#include "base/text.h"
 
 namespace tessarin {
 namespace {

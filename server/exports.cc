@@ -4,7 +4,7 @@
 
 #include "lookups/directory.h"
 #include "lookups/prefixes.h"
-#include "page/text.h"
+#include "base/text.h"
 #include "server/csv.h"
 #include "server/handlers.h"
 

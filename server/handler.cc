@@ -1,6 +1,6 @@
 #include "server/handler.h"
 
-#include "lookups/failure.h"
+#include "base/failure.h"
 
 namespace tessarin {
 namespace {

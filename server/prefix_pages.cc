@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lookups/prefixes.h"
-#include "page/text.h"
+#include "base/text.h"
 #include "server/handlers.h"
 #include "server/prefix_documents.h"
 

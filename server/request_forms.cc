@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "page/text.h"
+#include "base/text.h"
 
 namespace tessarin {
 namespace {

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <string_view>
 
-#include "page/text.h"
+#include "base/text.h"
 #include "server/connection.h"
 
 namespace tessarin {

@@ -4,7 +4,7 @@
 
 #include "lookups/directory.h"
 #include "page/render.h"
-#include "page/text.h"
+#include "base/text.h"
 #include "server/handlers.h"
 
 namespace tessarin {

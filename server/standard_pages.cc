@@ -6,8 +6,8 @@
 #include <memory>
 #include <typeinfo>
 
-#include "lookups/failure.h"
-#include "page/text.h"
+#include "base/failure.h"
+#include "base/text.h"
 
 namespace tessarin {
 namespace {

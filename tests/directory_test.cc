@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "lookups/failure.h"
-#include "lookups/sqlite_handles.h"
+#include "base/failure.h"
+#include "base/sqlite_handles.h"
 
 namespace tessarin {
 namespace {

@@ -1,7 +1,7 @@
 // A failure that knows what it is and which operation raised it, so that the
 // diagnostic page can say where a request went wrong.
-#ifndef TESSARIN_LOOKUPS_FAILURE_H_
-#define TESSARIN_LOOKUPS_FAILURE_H_
+#ifndef TESSARIN_BASE_FAILURE_H_
+#define TESSARIN_BASE_FAILURE_H_
 
 #include <stdexcept>
 #include <string>
@@ -29,4 +29,4 @@ class Failure : public std::runtime_error {
 
 }  // namespace tessarin
 
-#endif  // TESSARIN_LOOKUPS_FAILURE_H_
+#endif  // TESSARIN_BASE_FAILURE_H_

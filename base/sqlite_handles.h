@@ -1,7 +1,7 @@
 // Owning handles for SQLite connections and statements, closed and
 // finalized on every path, and preparing a statement into one.
-#ifndef TESSARIN_LOOKUPS_SQLITE_HANDLES_H_
-#define TESSARIN_LOOKUPS_SQLITE_HANDLES_H_
+#ifndef TESSARIN_BASE_SQLITE_HANDLES_H_
+#define TESSARIN_BASE_SQLITE_HANDLES_H_
 
 #include <sqlite3.h>
 
@@ -35,4 +35,4 @@ inline Statement prepare(sqlite3* db, std::string_view sql) {
 
 }  // namespace tessarin
 
-#endif  // TESSARIN_LOOKUPS_SQLITE_HANDLES_H_
+#endif  // TESSARIN_BASE_SQLITE_HANDLES_H_

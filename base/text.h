@@ -1,7 +1,7 @@
 // Text rules shared by the page, the HTML fragment, the CSV files and the
 // form decoders: escaping, number text, trimming and UTF-8 repair.
-#ifndef TESSARIN_PAGE_TEXT_H_
-#define TESSARIN_PAGE_TEXT_H_
+#ifndef TESSARIN_BASE_TEXT_H_
+#define TESSARIN_BASE_TEXT_H_
 
 #include <cstdint>
 #include <string>
@@ -49,4 +49,4 @@ std::string escape_control_bytes(std::string_view text);
 
 }  // namespace tessarin
 
-#endif  // TESSARIN_PAGE_TEXT_H_
+#endif  // TESSARIN_BASE_TEXT_H_
