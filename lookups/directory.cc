@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -11,24 +10,12 @@
 #include <utility>
 
 #include "base/failure.h"
+#include "base/search_fields.h"
 #include "base/sqlite_handles.h"
 #include "base/text.h"
 
 namespace tessarin {
 namespace {
-
-// The search field chooses a fixed statement; the term only ever travels as
-// the bound parameter, so no user text reaches the SQL.
-struct Search {
-  std::string_view field;
-  std::string_view sql;
-};
-constexpr std::array<Search, 4> kSearches = {{
-    {"ASN", "SELECT * FROM asn WHERE asn LIKE ?"},
-    {"Name", "SELECT * FROM asn WHERE name LIKE ?"},
-    {"Type", "SELECT * FROM asn WHERE type LIKE ?"},
-    {"Location", "SELECT * FROM asn WHERE location LIKE ?"},
-}};
 
 constexpr int kBusyTimeoutMs = 5000;
 
@@ -166,19 +153,13 @@ void scan_directory(std::string_view search_term, std::string_view search_by,
                     const std::string& db_file) {
   Connection db = open_directory(db_file);
 
-  const Search* search = nullptr;
-  for (const Search& candidate : kSearches) {
-    if (candidate.field == search_by) {
-      search = &candidate;
-      break;
-    }
-  }
+  const SearchField* search = find_search_field(search_by);
   if (search == nullptr) return;
 
-  Statement statement = prepare(db.get(), search->sql);
+  Statement statement = prepare(db.get(), search->statement);
   if (!statement && needs_immutable_reading(db.get(), db_file)) {
     db = open_immutable(db_file);
-    statement = prepare(db.get(), search->sql);
+    statement = prepare(db.get(), search->statement);
   }
   if (!statement) {
     fail(db.get(), sqlite3_errcode(db.get()), "prepare statement");

@@ -3,6 +3,7 @@
 #include <kainjow/mustache.hpp>
 #include <type_traits>
 
+#include "base/search_fields.h"
 #include "base/text.h"
 
 namespace tessarin {
@@ -91,10 +92,14 @@ std::string render_shell(const PageInputs& inputs) {
   kainjow::mustache::data data;
   data.set("search_term", std::string(inputs.search_term));
   data.set("search_by", std::string(inputs.search_by));
-  data.set("by_asn", inputs.search_by == "ASN");
-  data.set("by_name", inputs.search_by == "Name");
-  data.set("by_type", inputs.search_by == "Type");
-  data.set("by_location", inputs.search_by == "Location");
+  kainjow::mustache::data fields{kainjow::mustache::data::type::list};
+  for (const SearchField& field : kSearchFields) {
+    kainjow::mustache::data option;
+    option.set("name", std::string(field.name));
+    option.set("selected", inputs.search_by == field.name);
+    fields.push_back(option);
+  }
+  data.set("search_fields", fields);
   data.set("has_results", inputs.has_results);
   data.set("has_rows", inputs.row_count > 0);
 

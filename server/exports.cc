@@ -34,10 +34,7 @@ std::string export_asn(std::string_view trimmed) {
 }  // namespace
 
 Answer export_csv(const Call& call) {
-  std::string_view search_term =
-      trim_white_space(form_field(call.form, "search_term").value_or(""));
-  std::string_view search_by =
-      form_field(call.form, "search_by").value_or("ASN");
+  auto [search_term, search_by] = parse_search(call);
   // The file of every row is about as large as the directory file; room
   // for that up front keeps growth from doubling the memory the export
   // holds at its peak.

@@ -1,6 +1,8 @@
 #include "server/handler.h"
 
 #include "base/failure.h"
+#include "base/search_fields.h"
+#include "base/text.h"
 
 namespace tessarin {
 namespace {
@@ -43,6 +45,11 @@ void add_header(Answer& answer, std::string_view name, std::string_view value) {
     bytes.push_back(static_cast<char>(c));
   }
   answer.headers.emplace_back(name, std::move(bytes));
+}
+
+SearchRequest parse_search(const Call& call) {
+  return {trim_white_space(form_field(call.form, "search_term").value_or("")),
+          form_field(call.form, "search_by").value_or(kSearchFields[0].name)};
 }
 
 }  // namespace tessarin

@@ -37,6 +37,15 @@ struct Answer {
 // which no header can carry.
 void add_header(Answer& answer, std::string_view name, std::string_view value);
 
+// The search a form asks for: `search_term` without white space at either
+// end (empty when absent) and `search_by` exactly as posted (the first
+// search field, "ASN", when absent). Views into `call`.
+struct SearchRequest {
+  std::string_view term;
+  std::string_view field;
+};
+SearchRequest parse_search(const Call& call);
+
 using Handler = Answer (*)(const Call& call);
 
 }  // namespace tessarin

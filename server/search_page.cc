@@ -19,10 +19,7 @@ Answer home(const Call& call) {
     answer.body = plain_visit;
     return answer;
   }
-  std::string_view search_term =
-      trim_white_space(form_field(call.form, "search_term").value_or(""));
-  std::string_view search_by =
-      form_field(call.form, "search_by").value_or("ASN");
+  auto [search_term, search_by] = parse_search(call);
 
   // Rows are written straight into the page as they are read, rather than
   // collected first: a search with an empty term lists the whole directory.
