@@ -1,50 +1,27 @@
 #include "directory_builder/atomic_writer.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
-#include "directory_builder/record.h"
 #include "base/sqlite_handles.h"
+#include "directory_builder/pending_file.h"
+#include "directory_builder/provenance.h"
+#include "directory_builder/record.h"
 
 namespace tessarin::directory_builder {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The new file until it has taken the target's place: removed on every path
-// that does not get that far.
-class PendingFile {
- public:
-  explicit PendingFile(fs::path path) : path_(std::move(path)) {}
-  PendingFile(const PendingFile&) = delete;
-  PendingFile& operator=(const PendingFile&) = delete;
-  ~PendingFile() {
-    if (!placed_) ::unlink(path_.c_str());
-  }
-  const fs::path& path() const { return path_; }
-  void placed() { placed_ = true; }
-
- private:
-  fs::path path_;
-  bool placed_ = false;
-};
-
 constexpr char kSchema[] =
     "CREATE TABLE asn (asn TEXT NOT NULL, name TEXT NOT NULL, "
     "type TEXT NOT NULL, location TEXT NOT NULL)";
 constexpr char kInsert[] = "INSERT INTO asn VALUES (?, ?, ?, ?)";
-
-[[noreturn]] void fail_system(const std::string& what) {
-  throw OutputError(what + ": " + std::strerror(errno));
-}
 
 [[noreturn]] void fail_sqlite(sqlite3* db, const std::string& what) {
   throw OutputError(what + ": " + sqlite3_errmsg(db));
@@ -66,6 +43,7 @@ void bind_text(sqlite3* db, sqlite3_stmt* statement, int index,
 }
 
 void write_rows(const fs::path& file, const std::vector<DirectoryEntry>& rows,
+                const std::vector<SourceProvenance>& provenance,
                 const std::function<bool()>& should_stop) {
   sqlite3* raw = nullptr;
   const int opened =
@@ -95,24 +73,10 @@ void write_rows(const fs::path& file, const std::vector<DirectoryEntry>& rows,
     sqlite3_reset(insert.get());
   }
   insert.reset();
+  if (!provenance.empty()) write_provenance(db.get(), provenance);
   exec(db.get(), "COMMIT");
   if (sqlite3_close(db.release()) != SQLITE_OK) {
     throw OutputError("cannot close " + file.string());
-  }
-}
-
-void sync_path(const fs::path& path, int flags, bool required) {
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) {
-    if (required) fail_system("cannot open " + path.string());
-    return;
-  }
-  const int synced = ::fsync(fd);
-  const int error = errno;
-  ::close(fd);
-  if (synced != 0 && required) {
-    errno = error;
-    fail_system("cannot sync " + path.string());
   }
 }
 
@@ -120,41 +84,31 @@ void sync_path(const fs::path& path, int flags, bool required) {
 
 void write_directory(const fs::path& target,
                      const std::vector<DirectoryEntry>& rows,
-                     const std::function<bool()>& should_stop) {
+                     const std::function<bool()>& should_stop,
+                     const std::vector<SourceProvenance>& provenance) {
   const fs::path name = target.filename();
   if (name.empty()) throw OutputError("no file name in " + target.string());
   // Beside the target, so the rename stays within one file system and is
   // atomic; hidden, so a console's folder does not show it while it grows.
   const fs::path folder =
       target.has_parent_path() ? target.parent_path() : fs::path(".");
-  // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about
-  // "." + string.
   std::string hidden(".");
   hidden += name.string();
-  hidden += ".XXXXXX";
-  std::string pattern = (folder / hidden).string();
-  const int created = ::mkstemp(pattern.data());
-  if (created < 0) fail_system("cannot create a file in " + folder.string());
-  ::close(created);
-  PendingFile pending{fs::path(pattern)};
+  hidden += ".";
+  PendingFile pending(folder, hidden, "");
 
-  write_rows(pending.path(), rows, should_stop);
-  sync_path(pending.path(), O_RDONLY, true);
+  write_rows(pending.path(), rows, provenance, should_stop);
+  pending.sync();
 
   struct stat existing;
   const mode_t mode =
       ::stat(target.c_str(), &existing) == 0 ? existing.st_mode & 07777 : 0644;
   if (::chmod(pending.path().c_str(), mode) != 0) {
-    fail_system("cannot set the permissions of " + pending.path().string());
+    throw OutputError("cannot set the permissions of " +
+                      pending.path().string() + ": " + std::strerror(errno));
   }
   if (should_stop()) throw Interrupted();
-  if (std::rename(pending.path().c_str(), target.c_str()) != 0) {
-    fail_system("cannot replace " + target.string());
-  }
-  pending.placed();
-  // The rename itself reaches the disk with the folder; a failure here
-  // cannot undo it and leaves the new directory in place either way.
-  sync_path(folder, O_RDONLY | O_DIRECTORY, false);
+  pending.place(target);
 }
 
 }  // namespace tessarin::directory_builder

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "directory_builder/merge.h"
+#include "directory_builder/provenance.h"
 
 namespace tessarin::directory_builder {
 
@@ -20,14 +21,16 @@ class OutputError : public std::runtime_error {
 };
 
 // Writes `rows`, in order, as the table `asn` (asn, name, type, location,
-// all TEXT NOT NULL) of a new SQLite file in `target`'s folder, flushes it to
+// all TEXT NOT NULL) of a new SQLite file in `target`'s folder, and
+// `provenance`, when given, as its table directory_sources; flushes it to
 // disk and renames it over `target`, taking over `target`'s permissions when
 // it exists (0644 otherwise). `should_stop` is asked before each row. On a
 // failure (OutputError) or a stop (Interrupted) the new file is removed and
 // `target` is left as it was.
 void write_directory(const std::filesystem::path& target,
                      const std::vector<DirectoryEntry>& rows,
-                     const std::function<bool()>& should_stop);
+                     const std::function<bool()>& should_stop,
+                     const std::vector<SourceProvenance>& provenance = {});
 
 }  // namespace tessarin::directory_builder
 

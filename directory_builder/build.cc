@@ -78,16 +78,19 @@ std::string count(uint64_t n, const char* one, const char* many) {
 
 BuildReport build_directory(const std::filesystem::path& out,
                             const std::vector<SourceFile>& sources,
-                            const BuildHooks& hooks) {
+                            const BuildHooks& hooks,
+                            const std::vector<SourceOrigin>& origins) {
   BuildReport report;
   report.out = out.string();
   // Every source is opened and identified before any is read, so that a
   // misspelt last file fails the build at once, not after minutes of work.
   std::vector<OpenedSource> opened;
   opened.reserve(sources.size());
-  for (const SourceFile& given : sources) {
-    opened.push_back(open_source(given.path, given.format));
-    report.sources.push_back({given.path.string(), opened.back().format});
+  for (size_t i = 0; i < sources.size(); ++i) {
+    opened.push_back(open_source(sources[i].path, sources[i].format));
+    report.sources.push_back(
+        {origins.empty() ? sources[i].path.string() : origins[i].name,
+         opened.back().format});
   }
 
   DirectoryMerge merge;
@@ -111,7 +114,11 @@ BuildReport build_directory(const std::filesystem::path& out,
     hooks.progress("writing " + report.out + ": " +
                    std::to_string(merged.rows.size()) + " rows");
   }
-  write_directory(out, merged.rows, hooks.should_stop);
+  std::vector<SourceProvenance> provenance;
+  for (size_t i = 0; i < origins.size(); ++i) {
+    provenance.push_back({origins[i], merged.filled[i]});
+  }
+  write_directory(out, merged.rows, hooks.should_stop, provenance);
   if (hooks.progress) hooks.progress("");
 
   report.rows = merged.rows.size();

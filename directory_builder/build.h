@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "directory_builder/provenance.h"
 #include "directory_builder/record.h"
 
 namespace tessarin::directory_builder {
@@ -51,13 +52,16 @@ struct BuildHooks {
 };
 
 // Identifies every source first, then reads them in order into one merge
-// and writes the directory to `out` (see write_directory). Throws
+// and writes the directory to `out` (see write_directory). `origins`, when
+// given, holds one entry per source: the download each came from, recorded
+// in the table directory_sources; its names label the sources. Throws
 // SourceError when a source cannot be opened, identified or read, or when
 // the sources name no ASN at all; OutputError when writing fails;
 // Interrupted on a stop. In every such case `out` is left as it was.
 BuildReport build_directory(const std::filesystem::path& out,
                             const std::vector<SourceFile>& sources,
-                            const BuildHooks& hooks);
+                            const BuildHooks& hooks,
+                            const std::vector<SourceOrigin>& origins = {});
 
 // The report as one line: rows written, then per source its records, the
 // rows it filled, repeats and rejections, then the first rejection reasons.

@@ -1,5 +1,6 @@
 #include "directory_builder/command_line.h"
 
+#include <charconv>
 #include <optional>
 #include <string_view>
 
@@ -10,10 +11,13 @@ namespace {
 
 constexpr std::string_view kHelp =
     R"(Usage: tessarin-directory [--out FILE] [--format KIND] SOURCE...
+       tessarin-directory --download [--out FILE] [--cache DIR]
+                          [--source NAME=URL]... [--ca-file FILE]
+                          [--offline] [--quiet]
 
 Builds the ASN directory that the Tessarin console searches (an SQLite file
 with the table asn: asn, name, type, location) from files downloaded from
-the public registries.
+the public registries, or, with --download, downloads them itself first.
 
 Options:
   -o, --out FILE      The directory to write (default: asn.db in the current
@@ -29,6 +33,42 @@ Options:
   --                  Every later argument is a SOURCE, even if it starts
                       with "-".
   A SOURCE of - reads standard input.
+
+Downloading:
+  --download          Fetch the four sources below over HTTPS, keep them in
+                      the cache folder and build FILE from them. Certificates
+                      are verified against the system's trusted authorities;
+                      https_proxy, all_proxy and no_proxy are honoured. Each
+                      cached copy keeps its ETag and Last-Modified, so a later
+                      run asks the servers only whether it changed and fetches
+                      nothing that did not; when no source changed since FILE
+                      was built, FILE is left as it is. Up to 4 downloads run
+                      at once, each into a temporary file that enters the
+                      cache only when complete.
+  --cache DIR         The cache folder (default: $XDG_CACHE_HOME/tessarin/
+                      sources, else ~/.cache/tessarin/sources).
+  --source NAME=URL   Fetch source NAME (ripe, peeringdb, iplocation-v4,
+                      iplocation-v6) from URL instead, e.g. a mirror inside a
+                      restricted network. https only.
+  --ca-file FILE      Also trust the authorities in FILE (PEM), e.g. the
+                      authority of such a mirror. Verification is never off.
+  --offline           Build from the cached copies alone; fetch nothing.
+  --quiet             No progress lines; warnings, errors and the summary
+                      still appear.
+  --max-retry-wait S  The longest pause, in seconds, before a source is tried
+                      again, also when a server's Retry-After asks for more
+                      (default: 60).
+  A refused or timed-out connection, a cut transfer, 429 and 5xx answers are
+  tried again after a pause (1 s, then 2 s, or the server's Retry-After),
+  three tries in all; other answers and a certificate that fails
+  verification are not. A source that still cannot be had is replaced by its
+  cached copy, with a warning giving its age; without one the tool exits
+  with status 1 naming the source, and FILE is left as it was.
+  PEERINGDB_API_KEY, when set, is sent to peeringdb as "Authorization:
+  Api-Key ..."; it is never printed or stored.
+  FILE then also holds the table directory_sources: per source its name, url,
+  fetched_at, etag, last_modified, bytes, rows (those holding one of its
+  values) and licence (the attribution its publisher asks for).
 
 Sources (give any number, in any order, each recognised by its content):
   ripe        RIPE NCC's list of AS names, one line per ASN:
@@ -70,16 +110,20 @@ Merge rules:
   blanked.
 
 Output:
-  While sources are read, a progress line on standard error (only when it is
-  a terminal). At the end, one summary line on standard output: rows
+  While sources are downloaded and read, progress on standard error: lines
+  rewritten in place on a terminal, one plain line per download event
+  otherwise, none with --quiet. At the end, one summary line on standard output: rows
   written, per source the records read, the rows it filled (holding at least
   one of its values), repeated ASNs and rejected lines, then the first few
-  rejection reasons. Malformed lines are counted, never fatal.
+  rejection reasons. Malformed lines are counted, never fatal. With
+  --download, one more line per source: downloaded, unchanged, or which
+  cached copy was used and why.
 
 Exit status:
   0    the directory was written
-  1    a source could not be opened, recognised or read, no source named an
-       allocated ASN, or the directory could not be written; FILE unchanged
+  1    a source could not be downloaded (and had no cached copy), opened,
+       recognised or read, no source named an allocated ASN, or the
+       directory or the cache could not be written; FILE unchanged
   2    the command line was wrong
   130  interrupted (Ctrl+C); 143 terminated, 129 hung up; FILE unchanged
 )";
@@ -103,12 +147,45 @@ std::optional<std::string_view> option_value(std::span<const char* const> args,
   return std::nullopt;
 }
 
+// Seconds as written on the command line: a number from 0 up.
+double seconds_value(std::string_view text) {
+  double value = -1;
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < 0) {
+    throw UsageError("--max-retry-wait needs a number of seconds, not \"" +
+                     std::string(text) + "\"");
+  }
+  return value;
+}
+
+void replace_source(std::vector<DownloadSource>& sources,
+                    std::string_view assignment) {
+  const size_t equals = assignment.find('=');
+  const std::string_view name = assignment.substr(0, equals);
+  const std::string_view url = equals == std::string_view::npos
+                                   ? std::string_view()
+                                   : assignment.substr(equals + 1);
+  if (!url.starts_with("https://") || url.size() == 8) {
+    throw UsageError("--source needs NAME=URL with an https URL, not \"" +
+                     std::string(assignment) + "\"");
+  }
+  if (!replace_source_url(sources, name, url)) {
+    throw UsageError("unknown source \"" + std::string(name) +
+                     "\" (use ripe, peeringdb, iplocation-v4 or "
+                     "iplocation-v6)");
+  }
+}
+
 }  // namespace
 
 CommandLine parse_command_line(std::span<const char* const> args) {
   CommandLine line;
+  DownloadOptions& download = line.download_options;
   std::optional<SourceFormat> format;
   bool only_sources = false;
+  bool format_given = false;
+  std::string download_flag;  // the first flag that needs --download
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     if (only_sources || arg == "-" || !arg.starts_with('-')) {
@@ -122,7 +199,27 @@ CommandLine parse_command_line(std::span<const char* const> args) {
     } else if (auto out = option_value(args, i, arg, "--out", "-o")) {
       if (out->empty()) throw UsageError("--out needs a file name");
       line.out = std::filesystem::path(*out);
+    } else if (arg == "--download") {
+      line.download = true;
+    } else if (arg == "--offline" || arg == "--quiet") {
+      (arg == "--offline" ? download.offline : line.quiet) = true;
+      if (download_flag.empty()) download_flag = arg;
+    } else if (auto cache = option_value(args, i, arg, "--cache", "")) {
+      if (cache->empty()) throw UsageError("--cache needs a folder name");
+      download.cache_folder = std::filesystem::path(*cache);
+      if (download_flag.empty()) download_flag = "--cache";
+    } else if (auto source = option_value(args, i, arg, "--source", "")) {
+      replace_source(download.sources, *source);
+      if (download_flag.empty()) download_flag = "--source";
+    } else if (auto ca = option_value(args, i, arg, "--ca-file", "")) {
+      if (ca->empty()) throw UsageError("--ca-file needs a file name");
+      download.ca_file = std::filesystem::path(*ca);
+      if (download_flag.empty()) download_flag = "--ca-file";
+    } else if (auto wait = option_value(args, i, arg, "--max-retry-wait", "")) {
+      download.max_retry_wait = seconds_value(*wait);
+      if (download_flag.empty()) download_flag = "--max-retry-wait";
     } else if (auto kind = option_value(args, i, arg, "--format", "-f")) {
+      format_given = true;
       if (*kind == "auto") {
         format.reset();
       } else if (auto named = format_from_name(*kind)) {
@@ -135,9 +232,20 @@ CommandLine parse_command_line(std::span<const char* const> args) {
       throw UsageError("unknown option " + std::string(arg));
     }
   }
-  if (!line.help && line.sources.empty()) {
-    throw UsageError("no SOURCE given");
+  if (line.help) return line;
+  if (line.download) {
+    if (!line.sources.empty() || format_given) {
+      throw UsageError(
+          "--download fetches its own sources; give no SOURCE "
+          "or --format with it");
+    }
+    download.out = line.out;
+    return line;
   }
+  if (!download_flag.empty()) {
+    throw UsageError(download_flag + " goes with --download");
+  }
+  if (line.sources.empty()) throw UsageError("no SOURCE given");
   return line;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "directory_builder/build.h"
+#include "directory_builder/download_build.h"
 
 namespace tessarin::directory_builder {
 
@@ -23,10 +24,16 @@ struct CommandLine {
   bool help = false;
   std::filesystem::path out = "asn.db";
   std::vector<SourceFile> sources;
+  bool download = false;  // --download: fetch the sources instead
+  bool quiet = false;
+  // With --download: its settings, `out` included; the progress style and
+  // the key are the caller's to fill in.
+  DownloadOptions download_options;
 };
 
 // Parses the arguments after the program name. --format applies to the
-// sources after it, until the next --format. Throws UsageError.
+// sources after it, until the next --format. --download takes no SOURCE and
+// the download options need it. Throws UsageError.
 CommandLine parse_command_line(std::span<const char* const> args);
 
 // What --help prints: usage, every flag, the sources with where to download

@@ -5,11 +5,13 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
 #include "directory_builder/build.h"
 #include "directory_builder/command_line.h"
+#include "directory_builder/download_build.h"
 
 namespace {
 
@@ -43,6 +45,11 @@ void show_progress(const std::string& text) {
   std::fflush(stderr);
 }
 
+void warn(const std::string& text) {
+  std::fprintf(stderr, "tessarin-directory: warning: %s\n", text.c_str());
+  std::fflush(stderr);
+}
+
 int run(int argc, char** argv) {
   namespace builder = tessarin::directory_builder;
   builder::CommandLine line;
@@ -63,8 +70,22 @@ int run(int argc, char** argv) {
   catch_stop_signals();
   BuildHooks hooks;
   hooks.should_stop = [] { return stop_signal != 0; };
-  if (isatty(STDERR_FILENO)) hooks.progress = show_progress;
+  const bool terminal = isatty(STDERR_FILENO);
+  if (terminal && !line.quiet) hooks.progress = show_progress;
   try {
+    if (line.download) {
+      builder::DownloadOptions& options = line.download_options;
+      options.style = line.quiet ? builder::ProgressStyle::kQuiet
+                      : terminal ? builder::ProgressStyle::kLive
+                                 : builder::ProgressStyle::kPlain;
+      if (const char* key = std::getenv("PEERINGDB_API_KEY")) {
+        options.api_key = key;
+      }
+      const builder::DownloadReport report =
+          builder::download_and_build(options, hooks, warn);
+      std::fputs(builder::download_summary(report).c_str(), stdout);
+      return 0;
+    }
     const builder::BuildReport report =
         builder::build_directory(line.out, line.sources, hooks);
     std::puts(builder::summary_line(report).c_str());
