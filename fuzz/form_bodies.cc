@@ -13,7 +13,7 @@ using namespace tessarin;
 
 namespace {
 
-Answer check_fields(const Call& call) {
+Answer check_fields(const Settings&, const Call& call) {
   Answer answer;
   for (const auto& [name, value] : call.form) {
     if (!is_valid_utf8(name) || !is_valid_utf8(value)) std::abort();

@@ -25,7 +25,8 @@ namespace tessarin::fuzzing {
 // free loopback port and returns the port.
 inline int start_server(std::span<const Route> routes) {
   static ConsoleServer server;
-  configure_server(server, routes);
+  static const Settings settings;
+  configure_server(server, routes, settings);
   int port = server.bind_to_any_port("127.0.0.1");
   std::thread([] { server.listen_after_bind(); }).detach();
   return port;

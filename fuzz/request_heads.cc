@@ -15,7 +15,7 @@ using namespace tessarin;
 namespace {
 
 // The handlers only check what the layer hands them: valid UTF-8 throughout.
-Answer check_call(const Call& call) {
+Answer check_call(const Settings&, const Call& call) {
   Answer answer;
   if (!is_valid_utf8(call.method)) std::abort();
   for (const std::string& param : call.params) {

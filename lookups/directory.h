@@ -29,19 +29,18 @@ inline constexpr const char* DB_FILE = "asn.db";
 // closed on every path.
 void scan_directory(std::string_view search_term, std::string_view search_by,
                     const std::function<void(const DirectoryRow&)>& on_row,
-                    const std::string& db_file = DB_FILE);
+                    const std::string& db_file);
 
 // Room in bytes for an output of every row that takes about `percent` percent
 // of the directory file's size: at most 512 MiB, and 0 when the file cannot
 // be read. Reserving it up front spares the copies of repeated growth; the
 // part a smaller output never touches costs address space only.
-size_t whole_directory_room(unsigned percent,
-                            const std::string& db_file = DB_FILE);
+size_t whole_directory_room(unsigned percent, const std::string& db_file);
 
 // The same search, collected: every matching row in scan order.
 std::vector<DirectoryRow> query_database(std::string_view search_term,
                                          std::string_view search_by,
-                                         const std::string& db_file = DB_FILE);
+                                         const std::string& db_file);
 
 }  // namespace tessarin
 

@@ -12,14 +12,7 @@ namespace tessarin {
 namespace {
 
 constexpr char kDataCallPath[] = "/data/announced-prefixes/data.json";
-constexpr long kConnectTimeoutMs = 12000;
-constexpr auto kStallLimit = std::chrono::seconds(12);
 constexpr long kMaxRedirects = 30;
-
-PrefixService& service_setting() {
-  static PrefixService service;
-  return service;
-}
 
 struct Curl {
   const CurlLibrary& library;
@@ -38,13 +31,14 @@ size_t collect_body(char* data, size_t size, size_t count, void* body) {
   return size * count;
 }
 
-// Each wait for data may last 12 s; an answer that keeps delivering may take
-// longer in all. libcurl's low-speed limit averages over a window, so a
+// Each wait for data may last the stall limit; an answer that keeps
+// delivering may take longer in all. libcurl's low-speed limit averages over a window, so a
 // trickling answer would fail it: the idle time is measured here instead,
 // from the moment a connection stands (connecting has its own limit).
 struct StallWatch {
   const CurlLibrary* library;
   CURL* handle;
+  std::chrono::milliseconds limit;
   curl_off_t last_received = -1;
   std::chrono::steady_clock::time_point last_activity =
       std::chrono::steady_clock::now();
@@ -63,20 +57,17 @@ int watch_progress(void* context, curl_off_t, curl_off_t received, curl_off_t,
     watch->last_activity = now;
     return 0;
   }
-  if (now - watch->last_activity >= kStallLimit) {
+  if (now - watch->last_activity >= watch->limit) {
     watch->stalled = true;
     return 1;  // aborts the transfer
   }
   return 0;
 }
 
-// One line per failure: control characters in the ASN (a path segment can
-// hold a line break) are written as escapes so that it stays one line.
-void report_failure(std::string_view asn, const std::string& description) {
-  std::string line = "Error fetching prefixes for " +
-                     escape_control_bytes(asn) + ": " + description + "\n";
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fflush(stdout);
+// "12" for 12 s, "0.5" for 500 ms.
+std::string seconds_text(std::chrono::milliseconds limit) {
+  if (limit.count() % 1000 == 0) return std::to_string(limit.count() / 1000);
+  return number_text(static_cast<double>(limit.count()) / 1000.0);
 }
 
 std::string describe(const CurlLibrary& curl, CURLcode code,
@@ -88,10 +79,10 @@ std::string describe(const CurlLibrary& curl, CURLcode code,
 
 }  // namespace
 
-const PrefixService& prefix_service() { return service_setting(); }
-
-void use_prefix_service(PrefixService service) {
-  service_setting() = std::move(service);
+std::string prefix_failure_line(std::string_view asn,
+                                std::string_view failure) {
+  return "Error fetching prefixes for " + escape_control_bytes(asn) + ": " +
+         std::string(failure) + "\n";
 }
 
 struct CurlText {
@@ -115,19 +106,16 @@ std::string prefix_request_target(const CurlLibrary& curl,
   return target;
 }
 
-std::vector<std::string> fetch_prefixes(std::string_view asn,
-                                        const PrefixService& service) {
-  std::string load_error;
-  const CurlLibrary* library = curl_library(&load_error);
-  if (library == nullptr) {
-    report_failure(asn, load_error);
-    return {};
-  }
+PrefixLookup fetch_prefixes(std::string_view asn,
+                            const PrefixService& service) {
+  PrefixLookup lookup;
+  const CurlLibrary* library = curl_library(&lookup.failure);
+  if (library == nullptr) return lookup;
   const CurlLibrary& lib = *library;
   CURL* raw = lib.easy_init();
   if (raw == nullptr) {
-    report_failure(asn, "cannot create an HTTP client handle");
-    return {};
+    lookup.failure = "cannot create an HTTP client handle";
+    return lookup;
   }
   Curl handle{lib, raw};
   std::string url = service.scheme + "://" + service.host + ":" +
@@ -137,7 +125,7 @@ std::vector<std::string> fetch_prefixes(std::string_view asn,
                      lib.slist_append(nullptr, "Accept: application/json")};
   std::string body;
   char error_detail[CURL_ERROR_SIZE] = "";
-  StallWatch watch{&lib, raw};
+  StallWatch watch{&lib, raw, service.stall_limit};
 
   auto set = lib.easy_setopt;
   set(raw, CURLOPT_URL, url.c_str());
@@ -149,7 +137,8 @@ std::vector<std::string> fetch_prefixes(std::string_view asn,
   set(raw, CURLOPT_FOLLOWLOCATION, 1L);
   set(raw, CURLOPT_MAXREDIRS, kMaxRedirects);
   set(raw, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  set(raw, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+  set(raw, CURLOPT_CONNECTTIMEOUT_MS,
+      static_cast<long>(service.connect_limit.count()));
   set(raw, CURLOPT_SSL_VERIFYPEER, 1L);
   set(raw, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!service.ca_file.empty()) {
@@ -165,22 +154,25 @@ std::vector<std::string> fetch_prefixes(std::string_view asn,
 
   CURLcode result = lib.easy_perform(raw);
   if (result != CURLE_OK) {
-    report_failure(asn, watch.stalled
-                            ? "timed out: no data for 12 seconds while "
-                              "reading the answer"
-                            : describe(lib, result, error_detail));
-    return {};
+    lookup.failure =
+        watch.stalled
+            ? "timed out: no data for " +
+                  seconds_text(service.stall_limit) +
+                  " seconds while reading the answer"
+            : describe(lib, result, error_detail);
+    return lookup;
   }
   long status = 0;
   lib.easy_getinfo(raw, CURLINFO_RESPONSE_CODE, &status);
-  if (status != 200) return {};
+  if (status != 200) return lookup;
 
   PrefixAnswer answer = read_prefix_answer(body);
   if (!answer.ok) {
-    report_failure(asn, answer.problem);
-    return {};
+    lookup.failure = std::move(answer.problem);
+    return lookup;
   }
-  return std::move(answer.prefixes);
+  lookup.prefixes = std::move(answer.prefixes);
+  return lookup;
 }
 
 }  // namespace tessarin

@@ -263,7 +263,7 @@ bool ConsoleServer::process_and_close_socket(socket_t sock) {
     if (delivery == Delivery::kWhole) {
       delivery = wait_until_sent(sock, idle_limit);
     }
-    write_held_log_line(delivery_note(
+    write_held_log_line(request_log_, delivery_note(
         delivery, bytes_acknowledged(sock, facts.bytes_sent), idle_limit));
     if (delivery != Delivery::kWhole) {
       // A reset tells the client plainly that its answer is incomplete,

@@ -7,6 +7,7 @@
 #include <httplib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "server/answer_delivery.h"
@@ -57,9 +58,13 @@ const std::string& requested_method(const httplib::Request& req);
 class ConsoleServer : public httplib::Server {
  public:
   ConsoleServer();
+  // Where the request log lines go (standard error unless set).
+  void set_request_log(std::FILE* log) { request_log_ = log; }
 
  private:
   bool process_and_close_socket(socket_t sock) override;
+
+  std::FILE* request_log_ = stderr;
 };
 
 }  // namespace tessarin

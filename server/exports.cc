@@ -33,24 +33,25 @@ std::string export_asn(std::string_view trimmed) {
 
 }  // namespace
 
-Answer export_csv(const Call& call) {
+Answer export_csv(const Settings& settings, const Call& call) {
   auto [search_term, search_by] = parse_search(call);
   // The file of every row is about as large as the directory file; room
   // for that up front keeps growth from doubling the memory the export
   // holds at its peak.
   std::string body;
-  body.reserve(whole_directory_room(125));
+  body.reserve(whole_directory_room(125, settings.db_file));
   append_csv_record(body, {"ASN", "Name", "Type", "Location"});
-  scan_directory(search_term, search_by, [&body](const DirectoryRow& row) {
-    append_csv_row(body, row);
-  });
+  scan_directory(
+      search_term, search_by,
+      [&body](const DirectoryRow& row) { append_csv_row(body, row); },
+      settings.db_file);
   return csv_download(std::move(body), "asn_results.csv");
 }
 
-Answer export_ranges_csv(const Call& call) {
+Answer export_ranges_csv(const Settings& settings, const Call& call) {
   std::string asn =
       export_asn(trim_white_space(form_field(call.form, "asn").value_or("")));
-  std::vector<std::string> prefixes = fetch_prefixes(asn);
+  std::vector<std::string> prefixes = look_up_prefixes(settings, asn);
   std::string body;
   append_csv_record(body, {"ASN", "Prefix"});
   for (const std::string& prefix : prefixes) {

@@ -1,8 +1,12 @@
 #include "server/handler.h"
 
+#include <cstdio>
+#include <utility>
+
 #include "base/failure.h"
 #include "base/search_fields.h"
 #include "base/text.h"
+#include "lookups/prefixes.h"
 
 namespace tessarin {
 namespace {
@@ -45,6 +49,17 @@ void add_header(Answer& answer, std::string_view name, std::string_view value) {
     bytes.push_back(static_cast<char>(c));
   }
   answer.headers.emplace_back(name, std::move(bytes));
+}
+
+std::vector<std::string> look_up_prefixes(const Settings& settings,
+                                          std::string_view asn) {
+  PrefixLookup lookup = fetch_prefixes(asn, settings.prefix_service);
+  if (!lookup.failure.empty()) {
+    std::string line = prefix_failure_line(asn, lookup.failure);
+    std::fwrite(line.data(), 1, line.size(), settings.failure_lines);
+    std::fflush(settings.failure_lines);
+  }
+  return std::move(lookup.prefixes);
 }
 
 SearchRequest parse_search(const Call& call) {

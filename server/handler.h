@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "server/decoding.h"
+#include "server/settings.h"
 
 namespace tessarin {
 
@@ -46,7 +47,13 @@ struct SearchRequest {
 };
 SearchRequest parse_search(const Call& call);
 
-using Handler = Answer (*)(const Call& call);
+// The prefixes `asn` announces, asked of the settings' prefix service; a
+// failed lookup gives an empty list and writes its one line to the
+// settings' failure lines.
+std::vector<std::string> look_up_prefixes(const Settings& settings,
+                                          std::string_view asn);
+
+using Handler = Answer (*)(const Settings& settings, const Call& call);
 
 }  // namespace tessarin
 

@@ -9,24 +9,24 @@ namespace tessarin {
 // "/": the console page; a POST searches the directory with the form's
 // `search_term` (trimmed) and `search_by` (default "ASN"). Directory
 // failures propagate.
-Answer home(const Call& call);
+Answer home(const Settings& settings, const Call& call);
 
 // "/ranges/<asn>": the prefixes of the path's ASN (used unchanged) as a bare
 // HTML fragment. A failed lookup reads as an empty list.
-Answer show_ranges(const Call& call);
+Answer show_ranges(const Settings& settings, const Call& call);
 
 // "/ranges_json/<asn>": {"asn": ..., "prefixes": [...]} indented by two
 // spaces, ASCII only, ending in a line feed.
-Answer ranges_json(const Call& call);
+Answer ranges_json(const Settings& settings, const Call& call);
 
 // "/export_csv": the search of the posted `search_term` and `search_by` as
 // "asn_results.csv". Directory failures propagate.
-Answer export_csv(const Call& call);
+Answer export_csv(const Settings& settings, const Call& call);
 
 // "/export_ranges_csv": the prefixes of the posted `asn` ("AS" put in front
 // of a bare number) as "<asn>_prefixes.csv". Fails when the ASN cannot be
 // written into the Content-Disposition header.
-Answer export_ranges_csv(const Call& call);
+Answer export_ranges_csv(const Settings& settings, const Call& call);
 
 }  // namespace tessarin
 

@@ -88,7 +88,7 @@ void put_answer(Answer&& answer, httplib::Response& res) {
 }
 
 void serve(const httplib::Request& req, httplib::Response& res,
-           std::span<const Route> routes,
+           std::span<const Route> routes, const Settings& settings,
            const httplib::ContentReader* reader) {
   // The body is read before anything is answered, even for an answer that
   // ignores it: closing a socket with unread data resets the connection,
@@ -107,13 +107,14 @@ void serve(const httplib::Request& req, httplib::Response& res,
   if (!reader) form = form_of_read_body(req);
   Call call{requested_method(req), std::move(match->params), std::move(form)};
   try {
-    put_answer(match->route->handler(call), res);
+    put_answer(match->route->handler(settings, call), res);
   } catch (...) {
     FailureReport report =
         describe_failure(std::current_exception(), match->route->handler_name,
                          request_line(req));
     std::string text = diagnostic_text(report);
-    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fwrite(text.data(), 1, text.size(), settings.request_log);
+    std::fflush(settings.request_log);
     res = httplib::Response();
     res.status = 500;
     res.body = diagnostic_page(report);
@@ -181,7 +182,9 @@ bool is_local_host(std::string_view host) {
   return name == "localhost" || name.ends_with(".localhost");
 }
 
-void configure_server(ConsoleServer& server, std::span<const Route> routes) {
+void configure_server(ConsoleServer& server, std::span<const Route> routes,
+                      const Settings& settings) {
+  server.set_request_log(settings.request_log);
   server.set_pre_routing_handler(
       [routes](const httplib::Request& req, httplib::Response& res) {
         // Compressing on loopback costs time and saves nothing, and the library
@@ -215,12 +218,14 @@ void configure_server(ConsoleServer& server, std::span<const Route> routes) {
         return httplib::Server::HandlerResponse::Unhandled;
       });
 
-  auto plain = [routes](const httplib::Request& req, httplib::Response& res) {
-    serve(req, res, routes, nullptr);
+  auto plain = [routes, &settings](const httplib::Request& req,
+                                   httplib::Response& res) {
+    serve(req, res, routes, settings, nullptr);
   };
-  auto with_body = [routes](const httplib::Request& req, httplib::Response& res,
-                            const httplib::ContentReader& reader) {
-    serve(req, res, routes, &reader);
+  auto with_body = [routes, &settings](const httplib::Request& req,
+                                       httplib::Response& res,
+                                       const httplib::ContentReader& reader) {
+    serve(req, res, routes, settings, &reader);
   };
   const char* any = ".*";
   server.Get(any, plain);

@@ -10,6 +10,7 @@
 
 #include "server/connection.h"
 #include "server/routes.h"
+#include "server/settings.h"
 
 namespace tessarin {
 
@@ -18,8 +19,10 @@ namespace tessarin {
 // 405 pages, a 403 for a Host that names no local address, a 500 diagnostic
 // page for a failed handler, a 408 for a client that stopped sending its
 // request, Date and Server headers, and one log line per request on standard
-// error.
-void configure_server(ConsoleServer& server, std::span<const Route> routes);
+// error. The handlers get `settings`, which must outlive the server, and
+// the log lines and failure reports go where it says.
+void configure_server(ConsoleServer& server, std::span<const Route> routes,
+                      const Settings& settings);
 
 // Binds `server` to host:port for listen_after_bind, refusing to share the
 // port with another listener. Returns false with errno set by the failed

@@ -2,7 +2,6 @@
 // announced prefixes as an HTML fragment and as a JSON document.
 #include <nlohmann/json.hpp>
 
-#include "lookups/prefixes.h"
 #include "base/text.h"
 #include "server/handlers.h"
 #include "server/prefix_documents.h"
@@ -32,18 +31,18 @@ std::string prefix_json_document(std::string_view asn,
          "\n";
 }
 
-Answer show_ranges(const Call& call) {
+Answer show_ranges(const Settings& settings, const Call& call) {
   const std::string& asn = call.params.at(0);
   Answer answer;
-  answer.body = prefix_fragment(asn, fetch_prefixes(asn));
+  answer.body = prefix_fragment(asn, look_up_prefixes(settings, asn));
   return answer;
 }
 
-Answer ranges_json(const Call& call) {
+Answer ranges_json(const Settings& settings, const Call& call) {
   const std::string& asn = call.params.at(0);
   Answer answer;
   answer.content_type = "application/json";
-  answer.body = prefix_json_document(asn, fetch_prefixes(asn));
+  answer.body = prefix_json_document(asn, look_up_prefixes(settings, asn));
   return answer;
 }
 

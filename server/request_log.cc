@@ -47,13 +47,14 @@ void log_request(const httplib::Request& req, const httplib::Response& res) {
   held_line = std::move(line);
 }
 
-void write_held_log_line(const std::string& note) {
+void write_held_log_line(std::FILE* log, const std::string& note) {
   if (held_line.empty()) return;
   std::string line = std::move(held_line);
   held_line.clear();
   if (!note.empty()) line += " - " + note;
   line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fwrite(line.data(), 1, line.size(), log);
+  std::fflush(log);
 }
 
 }  // namespace tessarin

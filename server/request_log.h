@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include <cstdio>
 #include <string>
 
 namespace tessarin {
@@ -18,9 +19,9 @@ std::string request_line(const httplib::Request& req);
 // unknown address. The line is held until write_held_log_line.
 void log_request(const httplib::Request& req, const httplib::Response& res);
 
-// Writes the line held for this thread's answer, if any, to standard error,
-// with `note` after the status unless it is empty; nothing is held after.
-void write_held_log_line(const std::string& note);
+// Writes the line held for this thread's answer, if any, to `log`, with
+// `note` after the status unless it is empty; nothing is held after.
+void write_held_log_line(std::FILE* log, const std::string& note);
 
 }  // namespace tessarin
 

@@ -9,7 +9,7 @@
 
 namespace tessarin {
 
-Answer home(const Call& call) {
+Answer home(const Settings& settings, const Call& call) {
   Answer answer;
   PageInputs inputs;
   if (call.method != "POST") {
@@ -25,14 +25,15 @@ Answer home(const Call& call) {
   // collected first: a search with an empty term lists the whole directory.
   PageAroundRows page = render_page_around_rows(search_term, search_by);
   // A page of every row takes about three times the directory file.
-  answer.body.reserve(whole_directory_room(300));
+  answer.body.reserve(whole_directory_room(300, settings.db_file));
   answer.body += page.head;
   size_t row_count = 0;
   scan_directory(search_term, search_by,
                  [&answer, &row_count](const DirectoryRow& row) {
                    append_result_row(answer.body, row);
                    ++row_count;
-                 });
+                 },
+                 settings.db_file);
   if (row_count > 0) {
     answer.body += page.tail;
   } else {

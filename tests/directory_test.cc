@@ -277,7 +277,7 @@ TEST_F(DirectoryTest, MissingFileIsCreatedInWorkingDirectoryAndSearchesFail) {
 
   for (int attempt = 1; attempt <= 2; ++attempt) {
     SCOPED_TRACE("attempt " + std::to_string(attempt));
-    expect_failure([] { query_database("x", "Location"); },
+    expect_failure([] { query_database("x", "Location", DB_FILE); },
                    "DirectoryError (SQL logic error)", "prepare statement",
                    "no such table: asn");
     ASSERT_TRUE(fs::exists(dir_ / "asn.db"));

@@ -11,7 +11,7 @@
 namespace tessarin::testing {
 namespace {
 
-TEST(PrefixClientFailure, ConnectionAndCertificateFailuresWriteOneLine) {
+TEST(PrefixClientFailure, ConnectionAndCertificateFailuresAreReported) {
   PrefixTestService good;
   good.answer_prefixes(kGood);
   PrefixTestService wrong_name(PrefixTestService::Certificate::kWrongName);
@@ -40,7 +40,7 @@ TEST(PrefixClientFailure, ConnectionAndCertificateFailuresWriteOneLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    expect_failure(look_up("AS64496", c.service), "AS64496");
+    expect_failure(look_up("AS64496", c.service));
   }
   // Rejected peers never saw the request itself.
   EXPECT_EQ(good.targets(), std::vector<std::string>{});
@@ -48,7 +48,7 @@ TEST(PrefixClientFailure, ConnectionAndCertificateFailuresWriteOneLine) {
   EXPECT_EQ(redirecting.targets(), std::vector<std::string>{kTarget});
 }
 
-TEST(PrefixClientFailure, BadAnswersWriteOneLine) {
+TEST(PrefixClientFailure, BadAnswersAreReported) {
   const std::string document = prefix_document(kGood);
   const struct {
     const char* name;
@@ -98,69 +98,91 @@ TEST(PrefixClientFailure, BadAnswersWriteOneLine) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     service.answer_with(c.script);
-    expect_failure(look_up("AS64496", service.endpoint()), "AS64496");
+    expect_failure(look_up("AS64496", service.endpoint()));
   }
 }
 
+// The line the console writes for a failed lookup names the ASN as given,
+// with control bytes escaped so that it stays one line.
 TEST(PrefixClientFailure, LineNamesTheAsnAsGiven) {
-  PrefixTestService service;
-  service.answer_with(answer(200, "not JSON"));
-  for (const std::string asn : {"AS 1&x=2", "\xC3\xA9/?#+%", "64496", ""}) {
-    SCOPED_TRACE("ASN \"" + asn + "\"");
-    expect_failure(look_up(asn, service.endpoint()), asn);
+  const struct {
+    std::string asn;
+    std::string line;
+  } cases[] = {
+      {"AS64496", "Error fetching prefixes for AS64496: refused\n"},
+      {"AS 1&x=2", "Error fetching prefixes for AS 1&x=2: refused\n"},
+      {"\xC3\xA9/?#+%", "Error fetching prefixes for \xC3\xA9/?#+%: refused\n"},
+      {"", "Error fetching prefixes for : refused\n"},
+      {"AS1\r\nforged", "Error fetching prefixes for AS1\\x0d\\x0aforged: refused\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("ASN \"" + c.asn + "\"");
+    EXPECT_EQ(prefix_failure_line(c.asn, "refused"), c.line);
   }
 }
 
-// Each of these waits out the 12-second limit (or shows there is none on
-// the whole exchange), so they form a suite of their own that runs beside
-// the others.
-TEST(PrefixClientStall, ConnectStallFailsAfterTwelveSecondsSlow) {
-  SilentListener listener;
-  const Lookup lookup = look_up(
-      "AS64496",
-      {"https", "127.0.0.1", listener.port(), PrefixTestService::ca_file()});
-  expect_failure(lookup, "AS64496");
-  EXPECT_GE(lookup.seconds, 11);
-  EXPECT_LE(lookup.seconds, 20);
+// A service on the given limits, short enough for the tests to wait out.
+PrefixService with_limits(PrefixService service, int connect_ms,
+                          int stall_ms) {
+  service.connect_limit = std::chrono::milliseconds(connect_ms);
+  service.stall_limit = std::chrono::milliseconds(stall_ms);
+  return service;
 }
 
-TEST(PrefixClientStall, StallBeforeTheAnswerFailsAfterTwelveSecondsSlow) {
-  PrefixTestService service;
-  service.answer_with(
-      [&service](const httplib::Request&, httplib::Response& response) {
-        service.stall(14);
-        response.set_content(prefix_document(kGood), kExactJson);
-      });
-  const Lookup lookup = look_up("AS64496", service.endpoint());
-  expect_failure(lookup, "AS64496");
-  EXPECT_GE(lookup.seconds, 11);
-  EXPECT_LE(lookup.seconds, 20);
-}
-
-TEST(PrefixClientStall, StallInsideTheBodyFailsAfterTwelveSecondsSlow) {
-  const std::string document = prefix_document(kGood);
-  PrefixTestService service;
-  service.answer_with([&](const httplib::Request&,
+// A service that answers kGood after `stall` seconds, or sends half the
+// document, stalls, and sends the rest (`inside_body`).
+void answer_after_stall(PrefixTestService& service, double stall,
+                        bool inside_body) {
+  static const std::string document = prefix_document(kGood);
+  service.answer_with([&service, stall, inside_body](
+                          const httplib::Request&,
                           httplib::Response& response) {
+    if (!inside_body) {
+      service.stall(stall);
+      response.set_content(document, kExactJson);
+      return;
+    }
     response.set_content_provider(
         document.size(), kExactJson,
-        [&](size_t offset, size_t, httplib::DataSink& sink) {
-          if (offset > 0) service.stall(14);
+        [&service, stall](size_t offset, size_t, httplib::DataSink& sink) {
+          if (offset > 0) service.stall(stall);
           const size_t half = document.size() / 2;
           const size_t length = offset == 0 ? half : document.size() - offset;
           sink.write(document.data() + offset, length);
           return true;
         });
   });
-  const Lookup lookup = look_up("AS64496", service.endpoint());
-  expect_failure(lookup, "AS64496");
-  EXPECT_GE(lookup.seconds, 11);
-  EXPECT_LE(lookup.seconds, 20);
 }
 
-TEST(PrefixClientStall, SlowButSteadyAnswerSucceedsSlow) {
-  // Five pieces three seconds apart: fifteen seconds in all, no gap near
-  // the limit.
+TEST(PrefixClientFailure, TimeLimitsEndStalledExchanges) {
+  SilentListener listener;
+  const PrefixService silent = {"https", "127.0.0.1", listener.port(),
+                                PrefixTestService::ca_file()};
+  PrefixTestService before_answer;
+  answer_after_stall(before_answer, 3, false);
+  PrefixTestService inside_body;
+  answer_after_stall(inside_body, 3, true);
+  const struct {
+    const char* name;
+    PrefixService service;
+  } cases[] = {
+      {"connecting to a peer that never answers",
+       with_limits(silent, 500, 60000)},
+      {"waiting for the answer", with_limits(before_answer.endpoint(), 60000, 500)},
+      {"inside the body", with_limits(inside_body.endpoint(), 60000, 500)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Lookup lookup = look_up("AS64496", c.service);
+    expect_failure(lookup);
+    EXPECT_GE(lookup.seconds, 0.4);
+    EXPECT_LE(lookup.seconds, 2.5);
+  }
+}
+
+TEST(PrefixClient, SlowButSteadyAnswerOutlastsTheStallLimit) {
+  // Five pieces 0.4 s apart: two seconds in all, four times the limit, but
+  // no gap near it.
   const std::string document = prefix_document(kGood);
   const size_t piece = document.size() / 5 + 1;
   PrefixTestService service;
@@ -169,16 +191,40 @@ TEST(PrefixClientStall, SlowButSteadyAnswerSucceedsSlow) {
         response.set_content_provider(
             document.size(), kExactJson,
             [&](size_t offset, size_t, httplib::DataSink& sink) {
-              service.stall(3);
+              service.stall(0.4);
               sink.write(document.data() + offset,
                          std::min(piece, document.size() - offset));
               return true;
             });
       });
-  const Lookup lookup = look_up("AS64496", service.endpoint());
+  const Lookup lookup =
+      look_up("AS64496", with_limits(service.endpoint(), 60000, 500));
   EXPECT_EQ(lookup.prefixes, kGood);
   expect_quiet(lookup);
-  EXPECT_GE(lookup.seconds, 14);
+  EXPECT_GE(lookup.seconds, 1.9);
+}
+
+// The built-in limits, waited out for real once each; they form a suite
+// of their own that runs beside the others.
+TEST(PrefixClientStall, ConnectStallFailsAfterTwelveSecondsSlow) {
+  SilentListener listener;
+  const Lookup lookup = look_up(
+      "AS64496",
+      {"https", "127.0.0.1", listener.port(), PrefixTestService::ca_file()});
+  expect_failure(lookup);
+  EXPECT_GE(lookup.seconds, 11);
+  EXPECT_LE(lookup.seconds, 20);
+}
+
+TEST(PrefixClientStall, StallInsideTheBodyFailsAfterTwelveSecondsSlow) {
+  PrefixTestService service;
+  answer_after_stall(service, 14, true);
+  const Lookup lookup = look_up("AS64496", service.endpoint());
+  expect_failure(lookup);
+  EXPECT_EQ(lookup.failure,
+            "timed out: no data for 12 seconds while reading the answer");
+  EXPECT_GE(lookup.seconds, 11);
+  EXPECT_LE(lookup.seconds, 20);
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ TEST(PrefixClient, ConcurrentLookupsEachGetTheirOwnAnswer) {
     for (int i = 0; i < kLookups; ++i) {
       threads.emplace_back([&results, &service, i] {
         results[i] =
-            fetch_prefixes("AS" + std::to_string(i), service.endpoint());
+            fetch_prefixes("AS" + std::to_string(i), service.endpoint()).prefixes;
       });
     }
   }
@@ -201,7 +201,7 @@ TEST(PrefixClient, FollowsUpToThirtyRedirects) {
       EXPECT_EQ(lookup.prefixes, kGood);
       expect_quiet(lookup);
     } else {
-      expect_failure(lookup, "AS64496");
+      expect_failure(lookup);
     }
     // The first request plus one per redirect followed, never a 31st.
     const std::vector<std::string> targets = service.targets();

@@ -1,11 +1,12 @@
-// Shared by the prefix client tests: a lookup with its standard output and
-// error captured, and the checks every success and every failure must pass.
+// Shared by the prefix client tests: a timed lookup, and the checks every
+// success and every failure must pass.
 #ifndef TESSARIN_TESTS_PREFIX_LOOKUP_H_
 #define TESSARIN_TESTS_PREFIX_LOOKUP_H_
 
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,43 +30,28 @@ inline constexpr char kExactJson[] = "application/json; charset=utf-8";
 
 struct Lookup {
   Prefixes prefixes;
-  std::string output;  // standard output during the call
-  std::string errors;  // standard error during the call
+  std::string failure;
   double seconds = 0;
 };
 
 inline Lookup look_up(std::string_view asn, const PrefixService& service) {
-  Lookup lookup;
-  ::testing::internal::CaptureStdout();
-  ::testing::internal::CaptureStderr();
   const auto start = steady_clock::now();
-  lookup.prefixes = fetch_prefixes(asn, service);
-  lookup.seconds =
-      std::chrono::duration<double>(steady_clock::now() - start).count();
-  lookup.errors = ::testing::internal::GetCapturedStderr();
-  lookup.output = ::testing::internal::GetCapturedStdout();
-  return lookup;
+  PrefixLookup result = fetch_prefixes(asn, service);
+  return {std::move(result.prefixes), std::move(result.failure),
+          std::chrono::duration<double>(steady_clock::now() - start).count()};
 }
 
-// A successful lookup leaves no trace on either stream.
+// A successful lookup reports no failure.
 inline void expect_quiet(const Lookup& lookup) {
-  EXPECT_EQ(lookup.output, "");
-  EXPECT_EQ(lookup.errors, "");
+  EXPECT_EQ(lookup.failure, "");
 }
 
-// A failed lookup gives an empty list and exactly one line on standard
-// output naming the ASN as given, with a description.
-inline void expect_failure(const Lookup& lookup, std::string_view asn) {
+// A failed lookup gives an empty list and a description of the failure,
+// one line of it.
+inline void expect_failure(const Lookup& lookup) {
   EXPECT_EQ(lookup.prefixes, Prefixes{});
-  const std::string head =
-      "Error fetching prefixes for " + std::string(asn) + ": ";
-  EXPECT_TRUE(lookup.output.starts_with(head)) << lookup.output;
-  EXPECT_GT(lookup.output.size(), head.size() + 1)
-      << "no description: " << lookup.output;
-  EXPECT_TRUE(lookup.output.ends_with('\n')) << lookup.output;
-  EXPECT_EQ(std::count(lookup.output.begin(), lookup.output.end(), '\n'), 1)
-      << lookup.output;
-  EXPECT_EQ(lookup.errors, "");
+  EXPECT_NE(lookup.failure, "");
+  EXPECT_EQ(lookup.failure.find('\n'), std::string::npos) << lookup.failure;
 }
 
 inline Script answer(int status, std::string body,

@@ -8,7 +8,7 @@
 namespace tessarin {
 namespace {
 
-Answer no_answer(const Call&) { return Answer(); }
+Answer no_answer(const Settings&, const Call&) { return Answer(); }
 
 constexpr Route kTestRoutes[] = {
     {"/", kGet | kPost, "home", no_answer},
