@@ -17,7 +17,7 @@
 #include <string_view>
 #include <thread>
 
-#include "server/http_layer.h"
+#include "server/http/http_layer.h"
 
 namespace tessarin::fuzzing {
 

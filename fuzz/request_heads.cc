@@ -8,7 +8,7 @@
 
 #include "fuzz/loopback.h"
 #include "base/text.h"
-#include "server/http_layer.h"
+#include "server/http/http_layer.h"
 
 using namespace tessarin;
 

@@ -1,6 +1,5 @@
 #include "server/console.h"
 
-#include <httplib.h>
 #include <malloc.h>
 #include <pthread.h>
 
@@ -15,7 +14,7 @@
 
 #include "server/app.h"
 #include "server/browser.h"
-#include "server/http_layer.h"
+#include "server/http/http_layer.h"
 #include "server/routes.h"
 
 namespace tessarin {

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "server/answer_delivery.h"
+#include "server/http/answer_delivery.h"
 #include "tests/console_process.h"
 #include "tests/fixture_db.h"
 #include "tests/http_exchange.h"

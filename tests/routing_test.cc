@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "server/decoding.h"
-#include "server/http_layer.h"
+#include "server/http/http_layer.h"
 #include "server/route_matching.h"
 
 namespace tessarin {

@@ -1,7 +1,7 @@
 // How an answer's bytes reach a client that reads slowly, and when the
 // console gives up on one that reads nothing at all.
-#ifndef TESSARIN_SERVER_ANSWER_DELIVERY_H_
-#define TESSARIN_SERVER_ANSWER_DELIVERY_H_
+#ifndef TESSARIN_SERVER_HTTP_ANSWER_DELIVERY_H_
+#define TESSARIN_SERVER_HTTP_ANSWER_DELIVERY_H_
 
 #include <chrono>
 #include <cstdint>
@@ -45,4 +45,4 @@ std::string delivery_note(Delivery delivery, uint64_t bytes_taken,
 
 }  // namespace tessarin
 
-#endif  // TESSARIN_SERVER_ANSWER_DELIVERY_H_
+#endif  // TESSARIN_SERVER_HTTP_ANSWER_DELIVERY_H_

@@ -1,4 +1,4 @@
-#include "server/request_forms.h"
+#include "server/http/request_forms.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 // The server's task queue: a thread of its own for every request.
-#ifndef TESSARIN_SERVER_REQUEST_THREADS_H_
-#define TESSARIN_SERVER_REQUEST_THREADS_H_
+#ifndef TESSARIN_SERVER_HTTP_REQUEST_THREADS_H_
+#define TESSARIN_SERVER_HTTP_REQUEST_THREADS_H_
 
-#include <httplib.h>
+#include "server/http/httplib_adapter.h"
 
 namespace tessarin {
 
@@ -15,4 +15,4 @@ httplib::TaskQueue* new_thread_per_request_queue();
 
 }  // namespace tessarin
 
-#endif  // TESSARIN_SERVER_REQUEST_THREADS_H_
+#endif  // TESSARIN_SERVER_HTTP_REQUEST_THREADS_H_

@@ -1,10 +1,9 @@
 // The form fields of a request as cpp-httplib delivers it.
-#ifndef TESSARIN_SERVER_REQUEST_FORMS_H_
-#define TESSARIN_SERVER_REQUEST_FORMS_H_
-
-#include <httplib.h>
+#ifndef TESSARIN_SERVER_HTTP_REQUEST_FORMS_H_
+#define TESSARIN_SERVER_HTTP_REQUEST_FORMS_H_
 
 #include "server/decoding.h"
+#include "server/http/httplib_adapter.h"
 
 namespace tessarin {
 
@@ -20,4 +19,4 @@ bool read_form_body(const httplib::Request& req,
 
 }  // namespace tessarin
 
-#endif  // TESSARIN_SERVER_REQUEST_FORMS_H_
+#endif  // TESSARIN_SERVER_HTTP_REQUEST_FORMS_H_

@@ -1,14 +1,13 @@
 // The console's HTTP front, on top of cpp-httplib: route dispatch, the
 // server's own answers, framing headers and the request log.
-#ifndef TESSARIN_SERVER_HTTP_LAYER_H_
-#define TESSARIN_SERVER_HTTP_LAYER_H_
-
-#include <httplib.h>
+#ifndef TESSARIN_SERVER_HTTP_HTTP_LAYER_H_
+#define TESSARIN_SERVER_HTTP_HTTP_LAYER_H_
 
 #include <span>
 #include <string_view>
 
-#include "server/connection.h"
+#include "server/http/connection.h"
+#include "server/http/httplib_adapter.h"
 #include "server/routes.h"
 #include "server/settings.h"
 
@@ -36,4 +35,4 @@ bool is_local_host(std::string_view host);
 
 }  // namespace tessarin
 
-#endif  // TESSARIN_SERVER_HTTP_LAYER_H_
+#endif  // TESSARIN_SERVER_HTTP_HTTP_LAYER_H_

@@ -1,11 +1,11 @@
 // The request log: one line on standard error for every answer.
-#ifndef TESSARIN_SERVER_REQUEST_LOG_H_
-#define TESSARIN_SERVER_REQUEST_LOG_H_
-
-#include <httplib.h>
+#ifndef TESSARIN_SERVER_HTTP_REQUEST_LOG_H_
+#define TESSARIN_SERVER_HTTP_REQUEST_LOG_H_
 
 #include <cstdio>
 #include <string>
+
+#include "server/http/httplib_adapter.h"
 
 namespace tessarin {
 
@@ -25,4 +25,4 @@ void write_held_log_line(std::FILE* log, const std::string& note);
 
 }  // namespace tessarin
 
-#endif  // TESSARIN_SERVER_REQUEST_LOG_H_
+#endif  // TESSARIN_SERVER_HTTP_REQUEST_LOG_H_

@@ -1,11 +1,11 @@
-#include "server/request_log.h"
+#include "server/http/request_log.h"
 
 #include <cstdio>
 #include <ctime>
 #include <string_view>
 
 #include "base/text.h"
-#include "server/connection.h"
+#include "server/http/connection.h"
 
 namespace tessarin {
 namespace {

@@ -1,4 +1,4 @@
-#include "server/answer_delivery.h"
+#include "server/http/answer_delivery.h"
 
 #include <linux/sockios.h>
 #include <poll.h>
@@ -53,10 +53,10 @@ Delivery wait_until_sent(int sock, std::chrono::milliseconds idle_limit) {
     if (now >= deadline) return Delivery::kClientIdle;
     auto wait = std::min<Clock::duration>(look, deadline - now);
     pollfd entry{sock, static_cast<short>(input_open ? POLLIN : 0), 0};
-    int ready = poll(
-        &entry, 1,
-        static_cast<int>(
-            std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
+    int ready =
+        poll(&entry, 1,
+             static_cast<int>(
+                 std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
     if (ready < 0 && errno != EINTR) return Delivery::kClientGone;
     if (ready > 0 && (entry.revents & (POLLERR | POLLHUP))) {
       // A reset: what is still queued will never leave.
@@ -96,8 +96,7 @@ std::string delivery_note(Delivery delivery, uint64_t bytes_taken,
              std::to_string(
                  std::chrono::duration_cast<std::chrono::seconds>(idle_limit)
                      .count()) +
-             " s, after " +
-             std::to_string(bytes_taken) + " bytes";
+             " s, after " + std::to_string(bytes_taken) + " bytes";
     case Delivery::kClientGone:
       return "answer cut off: the client closed the connection after " +
              std::to_string(bytes_taken) + " bytes";

@@ -1,4 +1,4 @@
-#include "server/connection.h"
+#include "server/http/connection.h"
 
 #include <netdb.h>
 #include <poll.h>
@@ -12,8 +12,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "server/request_log.h"
-#include "server/request_threads.h"
+#include "server/http/request_log.h"
+#include "server/http/request_threads.h"
 
 namespace tessarin {
 namespace {
@@ -263,8 +263,10 @@ bool ConsoleServer::process_and_close_socket(socket_t sock) {
     if (delivery == Delivery::kWhole) {
       delivery = wait_until_sent(sock, idle_limit);
     }
-    write_held_log_line(request_log_, delivery_note(
-        delivery, bytes_acknowledged(sock, facts.bytes_sent), idle_limit));
+    write_held_log_line(
+        request_log_,
+        delivery_note(delivery, bytes_acknowledged(sock, facts.bytes_sent),
+                      idle_limit));
     if (delivery != Delivery::kWhole) {
       // A reset tells the client plainly that its answer is incomplete,
       // and frees the rest the system still holds for it at once.

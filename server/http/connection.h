@@ -1,16 +1,15 @@
 // How the console takes each connection: a thread of its own and a socket
 // stream that notes what the request log needs before the HTTP library has
 // read a request, or when it never manages to.
-#ifndef TESSARIN_SERVER_CONNECTION_H_
-#define TESSARIN_SERVER_CONNECTION_H_
-
-#include <httplib.h>
+#ifndef TESSARIN_SERVER_HTTP_CONNECTION_H_
+#define TESSARIN_SERVER_HTTP_CONNECTION_H_
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
-#include "server/answer_delivery.h"
+#include "server/http/answer_delivery.h"
+#include "server/http/httplib_adapter.h"
 
 namespace tessarin {
 
@@ -69,4 +68,4 @@ class ConsoleServer : public httplib::Server {
 
 }  // namespace tessarin
 
-#endif  // TESSARIN_SERVER_CONNECTION_H_
+#endif  // TESSARIN_SERVER_HTTP_CONNECTION_H_

@@ -1,4 +1,4 @@
-#include "server/http_layer.h"
+#include "server/http/http_layer.h"
 
 #include <arpa/inet.h>
 
@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "server/connection.h"
 #include "server/decoding.h"
-#include "server/request_forms.h"
-#include "server/request_log.h"
+#include "server/http/connection.h"
+#include "server/http/request_forms.h"
+#include "server/http/request_log.h"
 #include "server/route_matching.h"
 #include "server/standard_pages.h"
 
