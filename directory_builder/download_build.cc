@@ -3,8 +3,11 @@
 #include <curl/curl.h>
 
 #include <ctime>
+#include <fstream>
+#include <memory>
 #include <stdexcept>
 
+#include "directory_builder/atomic_writer.h"
 #include "directory_builder/download_queue.h"
 #include "directory_builder/provenance.h"
 #include "directory_builder/record.h"
@@ -81,8 +84,27 @@ std::vector<SourceUse> have_sources(
   const std::vector<DownloadSource>& sources = options.sources;
   std::vector<DownloadOutcome> outcomes(sources.size());
   if (!options.offline) {
-    std::optional<std::string> bundle;
-    if (options.ca_file) bundle = ca_bundle_with(*options.ca_file);
+    Authorities authorities;
+    std::unique_ptr<PendingFile> bundle;
+    if (options.ca_file) {
+      const std::string extra = read_authorities(*options.ca_file);
+      // The extra file beside the system's folder of hashed authorities,
+      // which OpenSSL looks into only for the one it needs; the system's
+      // bundle of 140-odd authorities would be parsed again for every
+      // transfer.
+      authorities = {*options.ca_file, default_authorities_folder()};
+      if (authorities.folder.empty()) {
+        // In the cache folder, which this run holds; a run killed before
+        // removing it leaves a ".part" file that the next one sweeps away.
+        bundle = std::make_unique<PendingFile>(cache.folder(), ".authorities.",
+                                               ".part");
+        std::ofstream out(bundle->path(), std::ios::binary | std::ios::trunc);
+        out << ca_bundle_with(extra);
+        out.close();
+        if (!out) throw OutputError("cannot write " + bundle->path().string());
+        authorities.file = bundle->path();
+      }
+    }
     std::vector<std::string> names;
     std::vector<std::string> urls;
     for (const DownloadSource& source : sources) {
@@ -90,8 +112,9 @@ std::vector<SourceUse> have_sources(
       urls.push_back(source.url);
     }
     DownloadProgress progress(names, urls, options.style, stderr);
-    const DownloadSettings settings{.max_retry_wait = options.max_retry_wait,
-                                    .ca_bundle = bundle ? &*bundle : nullptr};
+    const DownloadSettings settings{
+        .max_retry_wait = options.max_retry_wait,
+        .authorities = options.ca_file ? &authorities : nullptr};
     outcomes = download_all(
         requests_for(options, cache), settings,
         [&](size_t i) { return cache.new_download(sources[i].name); }, progress,

@@ -27,11 +27,11 @@ struct MultiHandle {
 class RunningTry {
  public:
   RunningTry(CURLM* multi, std::unique_ptr<PendingFile> file,
-             const TransferRequest& request, const std::string* ca_bundle,
+             const TransferRequest& request, const Authorities* authorities,
              const std::function<bool()>& should_stop)
       : multi_(multi),
         file_(std::move(file)),
-        transfer_(request, ca_bundle, file_->path(), should_stop) {
+        transfer_(request, authorities, file_->path(), should_stop) {
     if (curl_multi_add_handle(multi_, transfer_.handle()) != CURLM_OK) {
       throw std::runtime_error("libcurl cannot start a transfer");
     }
@@ -80,7 +80,7 @@ std::vector<DownloadOutcome> download_all(
       if (done[i] || running[i] || ready_at[i] > now) continue;
       running[i] =
           std::make_unique<RunningTry>(multi.multi, new_file(i), requests[i],
-                                       settings.ca_bundle, should_stop);
+                                       settings.authorities, should_stop);
       ++active;
       listener.started(i, ++outcomes[i].tries);
     }

@@ -40,7 +40,8 @@ class DownloadListener {
 struct DownloadSettings {
   size_t parallel = 4;         // transfers at once
   double max_retry_wait = 60;  // seconds; caps Retry-After and backoff
-  const std::string* ca_bundle = nullptr;  // see Transfer; null: system's
+  // See Transfer; null: libcurl's default authorities.
+  const Authorities* authorities = nullptr;
 };
 
 // Fetches every request, each body into a file made by `new_file(job)`,

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <system_error>
+#include <vector>
 
 #include "directory_builder/atomic_writer.h"
 #include "directory_builder/record.h"
@@ -106,14 +107,16 @@ SourceCache::SourceCache(fs::path folder,
       in_use.insert(text_member(*record, "file"));
     }
   }
+  std::vector<fs::path> leftovers;
   for (const auto& entry : fs::directory_iterator(folder_, error)) {
     const std::string name = entry.path().filename().string();
     const fs::path extension = entry.path().extension();
     if (extension == kPartSuffix ||
         (extension == kDataSuffix && !in_use.contains(name))) {
-      fs::remove(entry.path(), error);
+      leftovers.push_back(entry.path());
     }
   }
+  for (const fs::path& leftover : leftovers) fs::remove(leftover, error);
 }
 
 SourceCache::~SourceCache() { ::close(lock_fd_); }
@@ -122,13 +125,20 @@ std::optional<CachedCopy> SourceCache::find(const std::string& name) const {
   const std::optional<nlohmann::json> record =
       read_record(record_path(folder_, name));
   if (!record) return std::nullopt;
+  const auto fetched_at = record->find("fetched_at");
+  const auto bytes = record->find("bytes");
+  // A record edited or damaged by hand is no copy at all.
+  if (fetched_at == record->end() || !fetched_at->is_number_integer() ||
+      bytes == record->end() || !bytes->is_number_unsigned()) {
+    return std::nullopt;
+  }
   CachedCopy copy{.name = name,
                   .url = text_member(*record, "url"),
                   .file = folder_ / text_member(*record, "file"),
                   .etag = text_member(*record, "etag"),
                   .last_modified = text_member(*record, "last_modified"),
-                  .fetched_at = record->value("fetched_at", int64_t{0}),
-                  .bytes = record->value("bytes", uint64_t{0})};
+                  .fetched_at = fetched_at->get<int64_t>(),
+                  .bytes = bytes->get<uint64_t>()};
   std::error_code error;
   const uintmax_t size = fs::file_size(copy.file, error);
   if (error || size != copy.bytes || copy.file.filename().empty()) {

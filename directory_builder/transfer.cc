@@ -17,8 +17,9 @@ constexpr long kConnectTimeoutSeconds = 30;
 // speed limit's average over the window makes 1 byte/s mean "nothing".
 constexpr long kStallSeconds = 60;
 constexpr long kMaxRedirects = 10;
-// Large writes: the full sources are tens of megabytes.
+// Large reads and writes: the full sources are tens of megabytes.
 constexpr size_t kFileBuffer = 1 << 20;
+constexpr long kReceiveBuffer = 512 * 1024;
 
 std::string header_value(CURL* handle, const char* name) {
   curl_header* header = nullptr;
@@ -39,7 +40,8 @@ std::string read_whole(const std::filesystem::path& path) {
 
 }  // namespace
 
-Transfer::Transfer(const TransferRequest& request, const std::string* ca_bundle,
+Transfer::Transfer(const TransferRequest& request,
+                   const Authorities* authorities,
                    const std::filesystem::path& file,
                    const std::function<bool()>& should_stop)
     : should_stop_(should_stop) {
@@ -84,11 +86,13 @@ Transfer::Transfer(const TransferRequest& request, const std::string* ca_bundle,
   curl_easy_setopt(handle_, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
   curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (ca_bundle != nullptr) {
-    curl_blob blob{const_cast<char*>(ca_bundle->data()), ca_bundle->size(),
-                   CURL_BLOB_NOCOPY};
-    curl_easy_setopt(handle_, CURLOPT_CAINFO_BLOB, &blob);
+  if (authorities != nullptr) {
+    curl_easy_setopt(handle_, CURLOPT_CAINFO, authorities->file.c_str());
+    if (!authorities->folder.empty()) {
+      curl_easy_setopt(handle_, CURLOPT_CAPATH, authorities->folder.c_str());
+    }
   }
+  curl_easy_setopt(handle_, CURLOPT_BUFFERSIZE, kReceiveBuffer);
   curl_easy_setopt(handle_, CURLOPT_ACCEPT_ENCODING, "");  // all it decodes
   curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, write_body);
   curl_easy_setopt(handle_, CURLOPT_WRITEDATA, this);
@@ -152,25 +156,38 @@ TransferResult Transfer::finish(CURLcode code) {
   return result;
 }
 
-std::string ca_bundle_with(const std::filesystem::path& extra) {
-  const std::string added = read_whole(extra);
-  if (added.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
+std::string read_authorities(const std::filesystem::path& extra) {
+  std::string text = read_whole(extra);
+  if (text.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
     throw OutputError("cannot read a PEM certificate from " + extra.string());
   }
-  // The blob takes the place of libcurl's default file, so that file comes
-  // first: the extra authorities are added to the system's, never instead.
-  std::string bundle;
+  return text;
+}
+
+namespace {
+
+// One of libcurl's built-in locations of the system's authorities.
+std::string default_location(CURLINFO which) {
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> probe(curl_easy_init(),
                                                             curl_easy_cleanup);
-  char* default_file = nullptr;
-  if (probe &&
-      curl_easy_getinfo(probe.get(), CURLINFO_CAINFO, &default_file) ==
-          CURLE_OK &&
-      default_file != nullptr) {
-    bundle = read_whole(default_file);
+  char* location = nullptr;
+  if (!probe || curl_easy_getinfo(probe.get(), which, &location) != CURLE_OK ||
+      location == nullptr) {
+    return {};
   }
+  return location;
+}
+
+}  // namespace
+
+std::filesystem::path default_authorities_folder() {
+  return default_location(CURLINFO_CAPATH);
+}
+
+std::string ca_bundle_with(const std::string& extra) {
+  std::string bundle = read_whole(default_location(CURLINFO_CAINFO));
   if (!bundle.empty() && bundle.back() != '\n') bundle += '\n';
-  return bundle + added;
+  return bundle + extra;
 }
 
 }  // namespace tessarin::directory_builder

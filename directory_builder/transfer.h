@@ -14,6 +14,13 @@
 
 namespace tessarin::directory_builder {
 
+// The authorities a Transfer trusts in place of libcurl's defaults: the PEM
+// file `file`, and the folder of hashed certificates `folder` when set.
+struct Authorities {
+  std::filesystem::path file;
+  std::filesystem::path folder;
+};
+
 struct TransferRequest {
   std::string url;
   std::string etag;           // sent as If-None-Match when not empty
@@ -35,12 +42,12 @@ struct TransferResult {
 class Transfer {
  public:
   // Sets up a handle that fetches `request` into `file` (truncated),
-  // trusting the authorities in the PEM text `ca_bundle` when not null (the
-  // system's otherwise); https only, redirects followed, proxies taken from
+  // trusting `authorities` when not null (libcurl's defaults, the system's,
+  // otherwise); https only, redirects followed, proxies taken from
   // the environment. `should_stop` returning true aborts the transfer.
   // Throws OutputError when `file` cannot be opened, std::runtime_error
   // when libcurl cannot make a handle.
-  Transfer(const TransferRequest& request, const std::string* ca_bundle,
+  Transfer(const TransferRequest& request, const Authorities* authorities,
            const std::filesystem::path& file,
            const std::function<bool()>& should_stop);
   ~Transfer();
@@ -74,10 +81,15 @@ class Transfer {
   int64_t expected_ = -1;
 };
 
-// The PEM text of libcurl's default authorities followed by those in
-// `extra`, for a Transfer. Throws OutputError when `extra` cannot be read
-// or holds no certificate.
-std::string ca_bundle_with(const std::filesystem::path& extra);
+// The PEM text of the file `extra`. Throws OutputError when it cannot be
+// read or holds no certificate.
+std::string read_authorities(const std::filesystem::path& extra);
+
+// libcurl's default folder of hashed authorities; empty when it has none.
+std::filesystem::path default_authorities_folder();
+
+// The PEM text of libcurl's default authority file followed by `extra`.
+std::string ca_bundle_with(const std::string& extra);
 
 }  // namespace tessarin::directory_builder
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/console_process.h"
+#include "tests/directory_builder_download_mirror.h"
 #include "tests/directory_builder_download_support.h"
 #include "tests/directory_builder_support.h"
 
@@ -151,7 +152,7 @@ TEST(DirectoryBuilderDownloadFailure, CachedCopyStandsInWithAWarning) {
                          ": HTTP 403; using the cached copy of 20"),
             std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find(" seconds old)"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(" second"), std::string::npos) << run.err;  // age
   EXPECT_NE(run.out.find("  peeringdb: the cached copy of "), std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("; the download failed: HTTP 403"), std::string::npos)

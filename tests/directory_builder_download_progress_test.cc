@@ -8,6 +8,7 @@
 
 #include "directory_builder/download_progress.h"
 #include "tests/console_process.h"
+#include "tests/directory_builder_download_mirror.h"
 #include "tests/directory_builder_download_support.h"
 
 namespace tessarin::testing {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/console_process.h"
+#include "tests/directory_builder_download_mirror.h"
 #include "tests/directory_builder_download_support.h"
 #include "tests/directory_builder_support.h"
 

@@ -1,0 +1,176 @@
+#include "tests/directory_builder_download_mirror.h"
+
+#include "tests/console_process.h"
+#include "tests/directory_builder_support.h"
+
+namespace tessarin::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kLastModified[] = "Wed, 21 Oct 2015 07:28:00 GMT";
+
+struct Served {
+  const char* name;
+  const char* path;
+  const char* fixture;
+  const char* content_type;
+} const kServed[] = {
+    {"ripe", "/asn.txt", "asn.txt", "text/plain"},
+    {"peeringdb", "/net.json", "net.json", "application/json"},
+    {"iplocation-v4", "/asn-ipv4.csv", "asn-ipv4.csv", "text/csv"},
+    {"iplocation-v6", "/asn-ipv6.csv", "asn-ipv6.csv", "text/csv"},
+};
+
+std::string etag_of(const std::string& body) {
+  return "\"" + std::to_string(std::hash<std::string>()(body)) + "\"";
+}
+
+std::string content_type_of(const std::string& path) {
+  for (const Served& served : kServed) {
+    if (path == served.path) return served.content_type;
+  }
+  return "application/octet-stream";
+}
+
+}  // namespace
+
+SourceMirror::SourceMirror(PrefixTestService::Certificate certificate)
+    : service_(certificate) {
+  for (const Served& served : kServed) {
+    bodies_[served.path] = read_file(builder_fixture(served.fixture));
+  }
+  service_.answer_with(
+      [this](const httplib::Request& request, httplib::Response& response) {
+        answer(request, response);
+      });
+}
+
+std::vector<std::string> SourceMirror::args(const fs::path& cache) const {
+  std::vector<std::string> result = {"--download", "--ca-file",
+                                     PrefixTestService::ca_file(), "--cache",
+                                     cache.string()};
+  for (const Served& served : kServed) {
+    result.push_back("--source");
+    result.push_back(std::string(served.name) + "=" + url(served.path));
+  }
+  return result;
+}
+
+std::string SourceMirror::url(const std::string& path) const {
+  return "https://127.0.0.1:" + std::to_string(service_.port()) + path;
+}
+
+void SourceMirror::set_body(const std::string& path, std::string body) {
+  std::lock_guard lock(mutex_);
+  bodies_[path] = std::move(body);
+}
+
+std::string SourceMirror::body(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  return bodies_.at(path);
+}
+
+void SourceMirror::queue(const std::string& path, std::vector<Script> scripts) {
+  std::lock_guard lock(mutex_);
+  queued_[path].insert(queued_[path].end(), scripts.begin(), scripts.end());
+}
+
+std::vector<SourceMirror::Seen> SourceMirror::requests() const {
+  std::lock_guard lock(mutex_);
+  return seen_;
+}
+
+std::vector<SourceMirror::Seen> SourceMirror::requests(
+    const std::string& path) const {
+  std::vector<Seen> matching;
+  for (const Seen& seen : requests()) {
+    if (seen.path == path) matching.push_back(seen);
+  }
+  return matching;
+}
+
+void SourceMirror::forget_requests() {
+  std::lock_guard lock(mutex_);
+  seen_.clear();
+}
+
+void SourceMirror::answer(const httplib::Request& request,
+                          httplib::Response& response) {
+  const auto at = std::chrono::steady_clock::now();
+  Script script;
+  std::string body;
+  bool known = false;
+  {
+    std::lock_guard lock(mutex_);
+    std::deque<Script>& waiting = queued_[request.path];
+    if (!waiting.empty()) {
+      script = waiting.front();
+      waiting.pop_front();
+    }
+    if (auto found = bodies_.find(request.path); found != bodies_.end()) {
+      body = found->second;
+      known = true;
+    }
+  }
+  if (script) {
+    script(request, response);
+  } else if (!known) {
+    response.status = 404;
+  } else {
+    const std::string etag = etag_of(body);
+    response.set_header("ETag", etag);
+    response.set_header("Last-Modified", kLastModified);
+    if (request.get_header_value("If-None-Match") == etag) {
+      response.status = 304;
+    } else {
+      response.status = 200;
+      response.set_content(body, content_type_of(request.path).c_str());
+    }
+  }
+  std::lock_guard lock(mutex_);
+  seen_.push_back({request.path, response.status,
+                   request.get_header_value("If-None-Match"),
+                   request.get_header_value("Authorization"), at});
+}
+
+Script answer_status(int status, const std::string& retry_after) {
+  return [status, retry_after](const httplib::Request&,
+                               httplib::Response& response) {
+    response.status = status;
+    if (!retry_after.empty()) response.set_header("Retry-After", retry_after);
+    response.set_content("scripted failure\n", "text/plain");
+  };
+}
+
+Script answer_cut(const std::string& body) {
+  return [body](const httplib::Request&, httplib::Response& response) {
+    response.status = 200;
+    response.set_content_provider(
+        body.size(), "text/plain",
+        [body](size_t offset, size_t, httplib::DataSink& sink) {
+          if (offset > 0) return false;  // the connection closes here
+          sink.write(body.data(), body.size() / 2);
+          return true;
+        });
+  };
+}
+
+Script answer_slowly(PrefixTestService& service, const std::string& body,
+                     double seconds) {
+  return [&service, body, seconds](const httplib::Request&,
+                                   httplib::Response& response) {
+    response.status = 200;
+    response.set_content_provider(
+        body.size(), "text/plain",
+        [&service, body, seconds](size_t offset, size_t,
+                                  httplib::DataSink& sink) {
+          const size_t half = body.size() / 2;
+          if (offset > 0) service.stall(seconds);
+          const size_t end = offset == 0 ? half : body.size();
+          return sink.write(body.data() + offset, end - offset);
+        });
+  };
+}
+
+}  // namespace tessarin::testing

@@ -1,0 +1,78 @@
+// The four sources of tessarin-directory --download served from the tests'
+// local HTTPS service (PrefixTestService), from the directory builder's
+// fixtures, with validators, scripted failures and a log of the requests.
+#ifndef TESSARIN_TESTS_DIRECTORY_BUILDER_DOWNLOAD_MIRROR_H_
+#define TESSARIN_TESTS_DIRECTORY_BUILDER_DOWNLOAD_MIRROR_H_
+
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "tests/prefix_service.h"
+
+namespace tessarin::testing {
+
+using Script = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+// ripe, peeringdb, iplocation-v4 and iplocation-v6 at /asn.txt, /net.json,
+// /asn-ipv4.csv and /asn-ipv6.csv, from the directory builder's fixtures.
+// Each answer carries an ETag and a Last-Modified; a request that names the
+// current ETag gets 304.
+class SourceMirror {
+ public:
+  explicit SourceMirror(PrefixTestService::Certificate certificate =
+                            PrefixTestService::Certificate::kGood);
+
+  // --source flags pointing every source here, --ca-file naming the test
+  // authority and --cache `cache`.
+  std::vector<std::string> args(const std::filesystem::path& cache) const;
+  std::string url(const std::string& path) const;
+
+  // Serves `body` at `path` from now on, under a new ETag.
+  void set_body(const std::string& path, std::string body);
+  std::string body(const std::string& path) const;
+  // The next requests for `path` are answered by `scripts`, one each, in
+  // order; later ones normally again.
+  void queue(const std::string& path, std::vector<Script> scripts);
+
+  struct Seen {
+    std::string path;
+    int status = 0;
+    std::string if_none_match;
+    std::string authorization;
+    std::chrono::steady_clock::time_point at;
+  };
+  std::vector<Seen> requests() const;
+  std::vector<Seen> requests(const std::string& path) const;
+  void forget_requests();
+
+  PrefixTestService& service() { return service_; }
+
+ private:
+  void answer(const httplib::Request& request, httplib::Response& response);
+
+  mutable std::mutex mutex_;
+  std::map<std::string, std::string> bodies_;
+  std::map<std::string, std::deque<Script>> queued_;
+  std::vector<Seen> seen_;
+  PrefixTestService service_;  // last: stops before the rest goes
+};
+
+// Scripted answers: a bare status, with a Retry-After value when not empty.
+Script answer_status(int status, const std::string& retry_after = "");
+// 200 announcing all of `body` but sending only its first half, then
+// closing the connection.
+Script answer_cut(const std::string& body);
+// 200 sending the first half of `body`, pausing `seconds` on `service`, then
+// the rest.
+Script answer_slowly(PrefixTestService& service, const std::string& body,
+                     double seconds);
+
+}  // namespace tessarin::testing
+
+#endif  // TESSARIN_TESTS_DIRECTORY_BUILDER_DOWNLOAD_MIRROR_H_
