@@ -89,7 +89,7 @@ int run_console(const Settings& settings) {
                   "'\n * Debug mode: on\n");
 
   int status = 0;
-  if (!bind_listener(server, settings.host.c_str(), settings.port)) {
+  if (bind_listener(server, settings.host.c_str(), settings.port) < 0) {
     int error = errno;
     std::string text = "Could not bind " + settings.host + ":" +
                        std::to_string(settings.port) + ": " +

@@ -1,4 +1,4 @@
-// The real console program when its directory file misbehaves under it:
+// The console when its directory file misbehaves under it:
 // replaced, locked by another writer, damaged or not a database; and proof
 // that serving searches and exports never changes the file.
 #include <gtest/gtest.h>
@@ -17,16 +17,14 @@
 #include <vector>
 
 #include "tests/console_process.h"
+#include "tests/in_process_console.h"
 #include "tests/fixture_db.h"
 #include "tests/http_exchange.h"
-#include "tests/shared_console.h"
 
 namespace tessarin::testing {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kPort = kConsolePort;
-
 // 3,000 rows, about 60 pages: enough that damage in the middle of the file
 // lands in table pages a full scan must read.
 constexpr char kDirectory[] = R"sql(
@@ -42,10 +40,10 @@ struct Timed {
   double seconds;
 };
 
-std::future<Timed> search_in_background(std::string target) {
-  return std::async(std::launch::async, [target] {
+std::future<Timed> search_in_background(int port, std::string target) {
+  return std::async(std::launch::async, [port, target] {
     auto started = std::chrono::steady_clock::now();
-    HttpReply reply = post_search(kPort, target, "", "ASN");
+    HttpReply reply = post_search(port, target, "", "ASN");
     std::chrono::duration<double> took =
         std::chrono::steady_clock::now() - started;
     return Timed{reply, took.count()};
@@ -74,14 +72,14 @@ class ExclusiveWriter {
 };
 
 // One console over one folder; each test installs the directory it needs.
-class ProgramFaultDirectory : public SharedConsoleTest {
+class DirectoryFaults : public InProcessConsoleTest {
  protected:
   static void SetUpTestSuite() {
     start_console([](const fs::path& dir) { install_sql(dir, kDirectory); });
   }
 };
 
-TEST_F(ProgramFaultDirectory, ReplacedFileIsUsedFromTheNextSearch) {
+TEST_F(DirectoryFaults, ReplacedFileIsUsedFromTheNextSearch) {
   struct Generation {
     const char* sql;
     const char* row;
@@ -102,10 +100,10 @@ TEST_F(ProgramFaultDirectory, ReplacedFileIsUsedFromTheNextSearch) {
   for (const Generation& generation : generations) {
     SCOPED_TRACE(generation.row);
     install_sql(dir(), generation.sql);
-    HttpReply page = post_search(kPort, "/", "", "ASN");
+    HttpReply page = post_search(port(), "/", "", "ASN");
     ASSERT_EQ(page.status, 200) << page.body;
     EXPECT_NE(page.body.find(generation.row), std::string::npos);
-    HttpReply csv = post_search(kPort, "/export_csv", "Networks", "Name");
+    HttpReply csv = post_search(port(), "/export_csv", "Networks", "Name");
     ASSERT_EQ(csv.status, 200) << csv.body;
     EXPECT_EQ(std::count(csv.body.begin(), csv.body.end(), '\n'), 2)
         << csv.body;
@@ -116,7 +114,7 @@ TEST_F(ProgramFaultDirectory, ReplacedFileIsUsedFromTheNextSearch) {
   }
 }
 
-TEST_F(ProgramFaultDirectory, DamagedFilesFailWithTheEngineMessage) {
+TEST_F(DirectoryFaults, DamagedFilesFailWithTheEngineMessage) {
   struct Case {
     const char* name;
     std::function<std::string(const std::string&)> damage;
@@ -148,23 +146,23 @@ TEST_F(ProgramFaultDirectory, DamagedFilesFailWithTheEngineMessage) {
       std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
     });
     for (const char* target : {"/", "/export_csv"}) {
-      HttpReply reply = post_search(kPort, target, "", "ASN");
+      HttpReply reply = post_search(port(), target, "", "ASN");
       EXPECT_EQ(reply.status, 500) << target;
       EXPECT_NE(reply.body.find(c.message), std::string::npos) << reply.body;
       EXPECT_NE(reply.body.find("DirectoryError"), std::string::npos);
     }
-    EXPECT_EQ(request(kPort, "GET", "/").status, 200);
+    EXPECT_EQ(request(port(), "GET", "/").status, 200);
   }
   // A good file in its place serves without a restart.
   install_sql(dir(), kDirectory);
-  HttpReply reply = post_search(kPort, "/", "AS64001", "ASN");
+  HttpReply reply = post_search(port(), "/", "AS64001", "ASN");
   EXPECT_EQ(reply.status, 200);
   EXPECT_NE(reply.body.find(kKnownRow), std::string::npos);
 }
 
 // The engine waits up to 5 s for a writer's lock. Two requests at once show
 // that each waits on its own: neither queues behind the other.
-TEST_F(ProgramFaultDirectory, LockedFileWaitsFiveSecondsThenFails) {
+TEST_F(DirectoryFaults, LockedFileWaitsFiveSecondsThenFails) {
   struct Case {
     int hold_seconds;
     int status;
@@ -180,7 +178,7 @@ TEST_F(ProgramFaultDirectory, LockedFileWaitsFiveSecondsThenFails) {
     auto writer = std::make_unique<ExclusiveWriter>(dir() / "asn.db");
     std::vector<std::future<Timed>> requests;
     for (const char* target : {"/", "/export_csv"}) {
-      requests.push_back(search_in_background(target));
+      requests.push_back(search_in_background(port(), target));
     }
     std::this_thread::sleep_for(std::chrono::seconds(c.hold_seconds));
     writer.reset();
@@ -192,13 +190,13 @@ TEST_F(ProgramFaultDirectory, LockedFileWaitsFiveSecondsThenFails) {
       EXPECT_LE(timed.seconds, c.at_most);
     }
   }
-  EXPECT_NE(console().standard_error().find("database is locked"),
+  EXPECT_NE(console().log().find("database is locked"),
             std::string::npos);
 }
 
 // Searches, exports, a failing search and a burst of searches at once, over
 // a file in each journal mode: none leaves a trace on the file or beside it.
-TEST_F(ProgramFaultDirectory, ServingNeverWritesTheDirectory) {
+TEST_F(DirectoryFaults, ServingNeverWritesTheDirectory) {
   struct Request {
     std::string target, term, field;
     int status;
@@ -220,11 +218,11 @@ TEST_F(ProgramFaultDirectory, ServingNeverWritesTheDirectory) {
                            "PRAGMA journal_mode=" + journal_mode + ";");
     FileState before = state_of(dir());
     for (const Request& r : requests) {
-      EXPECT_EQ(post_search(kPort, r.target, r.term, r.field).status, r.status)
+      EXPECT_EQ(post_search(port(), r.target, r.term, r.field).status, r.status)
           << r.target << " " << r.term.substr(0, 10) << " " << r.field;
     }
     std::vector<std::future<Timed>> burst;
-    for (int i = 0; i < 8; ++i) burst.push_back(search_in_background("/"));
+    for (int i = 0; i < 8; ++i) burst.push_back(search_in_background(port(), "/"));
     for (auto& pending : burst) EXPECT_EQ(pending.get().reply.status, 200);
     expect_unchanged(before, state_of(dir()));
   }

@@ -1,6 +1,6 @@
-// The real console program over real sockets on its fixed port: the answers
-// the server gives by itself (methods, paths, foreign hosts, requests it
-// cannot read) and its request log.
+// The console's HTTP layer over real sockets: the answers the server gives
+// by itself (methods, paths, foreign hosts, requests it cannot read) and its
+// request log.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,22 +8,20 @@
 #include <thread>
 
 #include "tests/console_process.h"
+#include "tests/in_process_console.h"
 #include "tests/http_exchange.h"
-#include "tests/shared_console.h"
 
 namespace tessarin::testing {
 namespace {
 
-constexpr int kPort = kConsolePort;
-
 // One console over an empty folder, shared by the tests of the suite; none
 // of them reaches a search.
-class ProgramHttp : public SharedConsoleTest {
+class HttpAnswers : public InProcessConsoleTest {
  protected:
   static void SetUpTestSuite() { start_console(nullptr); }
 };
 
-TEST_F(ProgramHttp, ServerAnswersByMethodAndPath) {
+TEST_F(HttpAnswers, ServerAnswersByMethodAndPath) {
   struct Case {
     const char* method;
     const char* target;
@@ -52,10 +50,10 @@ TEST_F(ProgramHttp, ServerAnswersByMethodAndPath) {
       {"GET", "/%2F", 404, nullptr, true},
       {"GET", "/index.html", 404, nullptr, true},
   };
-  HttpReply page = request(kPort, "GET", "/");
+  HttpReply page = request(port(), "GET", "/");
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.method) + " " + c.target);
-    HttpReply reply = request(kPort, c.method, c.target);
+    HttpReply reply = request(port(), c.method, c.target);
     ASSERT_TRUE(reply.complete) << reply.raw;
     EXPECT_EQ(reply.status, c.status);
     EXPECT_EQ(reply.header("Allow").value_or("(none)"),
@@ -80,15 +78,15 @@ TEST_F(ProgramHttp, ServerAnswersByMethodAndPath) {
 
 // The method decides the answer even when it arrives in several pieces,
 // and the log names the method the client sent.
-TEST_F(ProgramHttp, UnknownMethodInPiecesIsRefusedAsNotAllowed) {
+TEST_F(HttpAnswers, UnknownMethodInPiecesIsRefusedAsNotAllowed) {
   HttpReply reply = send_in_pieces(
-      kPort, {"PROP", "FIND /export_csv HTTP/1.1\r\nHost: localhost\r\n\r\n"},
+      port(), {"PROP", "FIND /export_csv HTTP/1.1\r\nHost: localhost\r\n\r\n"},
       std::chrono::milliseconds(100));
   EXPECT_EQ(reply.status, 405);
   EXPECT_EQ(reply.header("Allow"), "OPTIONS, POST");
   std::string log;
   for (int i = 0; i < 100; ++i) {
-    log = console().standard_error();
+    log = console().log();
     if (log.find("PROPFIND /export_csv") != std::string::npos) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -97,7 +95,7 @@ TEST_F(ProgramHttp, UnknownMethodInPiecesIsRefusedAsNotAllowed) {
       << log;
 }
 
-TEST_F(ProgramHttp, RefusesForeignHostNames) {
+TEST_F(HttpAnswers, RefusesForeignHostNames) {
   struct Case {
     const char* host_header;
     int status;
@@ -114,7 +112,7 @@ TEST_F(ProgramHttp, RefusesForeignHostNames) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.host_header);
     HttpReply reply = send_raw(
-        kPort, std::string("GET / HTTP/1.0\r\n") + c.host_header + "\r\n");
+        port(), std::string("GET / HTTP/1.0\r\n") + c.host_header + "\r\n");
     EXPECT_EQ(reply.status, c.status);
     if (c.status == 403) {
       EXPECT_NE(reply.body.find("Forbidden"), std::string::npos);
@@ -122,13 +120,13 @@ TEST_F(ProgramHttp, RefusesForeignHostNames) {
   }
   // Refused before any handler: a search with a foreign Host runs nothing.
   HttpReply search = send_raw(
-      kPort,
+      port(),
       "POST / HTTP/1.1\r\nHost: attacker.example\r\nContent-Type: "
       "application/x-www-form-urlencoded\r\nContent-Length: 0\r\n\r\n");
   EXPECT_EQ(search.status, 403);
 }
 
-TEST_F(ProgramHttp, UnreadableRequestGetsBadRequestAndServerGoesOn) {
+TEST_F(HttpAnswers, UnreadableRequestGetsBadRequestAndServerGoesOn) {
   const char* form =
       "POST / HTTP/1.1\r\nHost: localhost\r\nContent-Type: "
       "application/x-www-form-urlencoded\r\n";
@@ -143,14 +141,14 @@ TEST_F(ProgramHttp, UnreadableRequestGetsBadRequestAndServerGoesOn) {
                               "\r\nsearch_term=AS1"),
        }) {
     SCOPED_TRACE(raw);
-    HttpReply reply = send_raw(kPort, raw);
+    HttpReply reply = send_raw(port(), raw);
     EXPECT_EQ(reply.status, 400);
     EXPECT_NE(reply.body.find("Bad Request"), std::string::npos);
   }
-  EXPECT_EQ(request(kPort, "GET", "/").status, 200);
+  EXPECT_EQ(request(port(), "GET", "/").status, 200);
 }
 
-TEST_F(ProgramHttp, LongAndOddPathsAreAnsweredNotFatal) {
+TEST_F(HttpAnswers, LongAndOddPathsAreAnsweredNotFatal) {
   struct Case {
     std::string target;
     int status;
@@ -162,16 +160,16 @@ TEST_F(ProgramHttp, LongAndOddPathsAreAnsweredNotFatal) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target.substr(0, 20));
-    EXPECT_EQ(request(kPort, "GET", c.target).status, c.status);
+    EXPECT_EQ(request(port(), "GET", c.target).status, c.status);
   }
-  EXPECT_EQ(request(kPort, "GET", "/").status, 200);
+  EXPECT_EQ(request(port(), "GET", "/").status, 200);
 }
 
 // Every answer is logged with the client's address and the request line as
 // sent, also when the request could not be read: the library answers those
 // before it has noted the client, and a half-sent request line would
 // otherwise end without an answer at the read time limit (5 s).
-TEST_F(ProgramHttp, LogsOneLinePerRequestWithClientAndRequestLine) {
+TEST_F(HttpAnswers, LogsOneLinePerRequestWithClientAndRequestLine) {
   const std::string long_target = std::string("/log-check-").append(9000, 'a');
   struct Case {
     std::string raw;
@@ -187,13 +185,13 @@ TEST_F(ProgramHttp, LogsOneLinePerRequestWithClientAndRequestLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.raw.substr(0, 40));
-    HttpReply reply = send_raw(kPort, c.raw);
+    HttpReply reply = send_raw(port(), c.raw);
     EXPECT_EQ(reply.status, c.status);
     const std::string ending =
         "] \"" + c.logged + "\" " + std::to_string(c.status) + "\n";
     std::string log;
     for (int i = 0; i < 100; ++i) {
-      log = console().standard_error();
+      log = console().log();
       if (log.find(ending) != std::string::npos) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -203,7 +201,7 @@ TEST_F(ProgramHttp, LogsOneLinePerRequestWithClientAndRequestLine) {
     EXPECT_EQ(log.compare(line_start, 15, "127.0.0.1 - - ["), 0)
         << log.substr(line_start, found - line_start);
   }
-  EXPECT_EQ(request(kPort, "GET", "/").status, 200);
+  EXPECT_EQ(request(port(), "GET", "/").status, 200);
 }
 
 }  // namespace

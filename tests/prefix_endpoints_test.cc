@@ -1,27 +1,28 @@
-// The prefix endpoints and the CSV exports of the real program (its
-// development build, pointed at the local test prefix service).
+// The prefix endpoints and the CSV exports, pointed at the local test
+// prefix service.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "tests/console_process.h"
+#include "tests/in_process_console.h"
 #include "tests/fixture_db.h"
 #include "tests/http_exchange.h"
 #include "tests/prefix_service.h"
-#include "tests/shared_console.h"
 
 namespace tessarin::testing {
 namespace {
 
-constexpr int kPort = kConsolePort;
-
-std::vector<std::string> service_env(int port) {
-  return {"TESSARIN_PREFIX_HOST=127.0.0.1",
-          "TESSARIN_PREFIX_PORT=" + std::to_string(port),
-          "TESSARIN_PREFIX_CA_FILE=" + PrefixTestService::ca_file()};
+// Settings that ask the test prefix service on `port`.
+std::function<void(Settings&)> asking(int port) {
+  return [port](Settings& settings) {
+    settings.prefix_service = {"https", "127.0.0.1", port,
+                               PrefixTestService::ca_file()};
+  };
 }
 
 // Reads CSV text back with Python's csv module, an independent reader.
@@ -48,15 +49,14 @@ std::vector<std::vector<std::string>> read_csv(const std::filesystem::path& dir,
       .get<std::vector<std::vector<std::string>>>();
 }
 
-class ProgramPrefixes : public SharedConsoleTest {
+class PrefixEndpoints : public InProcessConsoleTest {
  protected:
   static void SetUpTestSuite() {
     service_ = new PrefixTestService();
-    start_console(fill_directory, service_env(service_->port()),
-                  TESSARIN_DEV_BINARY);
+    start_console(fill_directory, asking(service_->port()));
   }
   static void TearDownTestSuite() {
-    SharedConsoleTest::TearDownTestSuite();
+    InProcessConsoleTest::TearDownTestSuite();
     delete service_;
   }
   static void fill_directory(const std::filesystem::path& dir) {
@@ -76,10 +76,10 @@ Lines', 'NSP', ' DE ', 1e16, 'R\u00e9seau');
   }
   static PrefixTestService* service_;
 };
-PrefixTestService* ProgramPrefixes::service_ = nullptr;
+PrefixTestService* PrefixEndpoints::service_ = nullptr;
 
-TEST_F(ProgramPrefixes, DocumentAndFragmentAreByteExact) {
-  HttpReply json = request(kPort, "GET", "/ranges_json/AS64496");
+TEST_F(PrefixEndpoints, DocumentAndFragmentAreByteExact) {
+  HttpReply json = request(port(), "GET", "/ranges_json/AS64496");
   EXPECT_EQ(json.status, 200);
   EXPECT_EQ(json.header("Content-Type"), "application/json");
   EXPECT_EQ(json.header("Content-Length"), "84");
@@ -87,7 +87,7 @@ TEST_F(ProgramPrefixes, DocumentAndFragmentAreByteExact) {
             "{\n  \"asn\": \"AS64496\",\n  \"prefixes\": [\n    "
             "\"192.0.2.0/24\",\n    \"2001:db8::/32\"\n  ]\n}\n");
 
-  HttpReply html = request(kPort, "GET", "/ranges/AS64496");
+  HttpReply html = request(port(), "GET", "/ranges/AS64496");
   EXPECT_EQ(html.status, 200);
   EXPECT_EQ(html.header("Content-Type"), "text/html; charset=utf-8");
   EXPECT_EQ(html.body,
@@ -96,18 +96,18 @@ TEST_F(ProgramPrefixes, DocumentAndFragmentAreByteExact) {
   EXPECT_EQ(html.header("Content-Length"), std::to_string(html.body.size()));
 
   service_->answer_prefixes({});
-  EXPECT_EQ(request(kPort, "GET", "/ranges_json/AS64496").body,
+  EXPECT_EQ(request(port(), "GET", "/ranges_json/AS64496").body,
             "{\n  \"asn\": \"AS64496\",\n  \"prefixes\": []\n}\n");
-  EXPECT_EQ(request(kPort, "GET", "/ranges/AS64496").body,
+  EXPECT_EQ(request(port(), "GET", "/ranges/AS64496").body,
             "<h1>Prefixes for AS64496</h1><ul></ul><a href='/'>Back</a>");
 
   service_->answer_prefixes({"198.51.100.0/24", "198.51.100.0/24"});
-  EXPECT_EQ(request(kPort, "GET", "/ranges/AS1").body,
+  EXPECT_EQ(request(port(), "GET", "/ranges/AS1").body,
             "<h1>Prefixes for AS1</h1><ul><li>198.51.100.0/24</li>"
             "<li>198.51.100.0/24</li></ul><a href='/'>Back</a>");
 }
 
-TEST_F(ProgramPrefixes, PathSegmentGoesToTheServiceUnchanged) {
+TEST_F(PrefixEndpoints, PathSegmentGoesToTheServiceUnchanged) {
   struct Case {
     const char* path;
     const char* asn_member;  // as written in the document
@@ -123,7 +123,7 @@ TEST_F(ProgramPrefixes, PathSegmentGoesToTheServiceUnchanged) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     size_t asked = service_->targets().size();
-    HttpReply reply = request(kPort, "GET", c.path);
+    HttpReply reply = request(port(), "GET", c.path);
     EXPECT_EQ(reply.status, 200);
     EXPECT_NE(reply.body.find(std::string("\"asn\": \"") + c.asn_member + "\""),
               std::string::npos)
@@ -134,7 +134,7 @@ TEST_F(ProgramPrefixes, PathSegmentGoesToTheServiceUnchanged) {
               std::string("/data/announced-prefixes/data.json?resource=") +
                   c.resource);
   }
-  HttpReply markup = request(kPort, "GET", "/ranges/AS%3Cb%3E");
+  HttpReply markup = request(port(), "GET", "/ranges/AS%3Cb%3E");
   EXPECT_NE(markup.body.find("<h1>Prefixes for AS&lt;b&gt;</h1>"),
             std::string::npos);
 
@@ -142,13 +142,13 @@ TEST_F(ProgramPrefixes, PathSegmentGoesToTheServiceUnchanged) {
   for (const char* path : {"/ranges_json/AS%2F1", "/ranges_json/", "/ranges/",
                            "/ranges/AS1/", "/Ranges/AS1"}) {
     SCOPED_TRACE(path);
-    EXPECT_EQ(request(kPort, "GET", path).status, 404);
+    EXPECT_EQ(request(port(), "GET", path).status, 404);
   }
-  EXPECT_EQ(request(kPort, "POST", "/ranges_json/AS1").status, 405);
+  EXPECT_EQ(request(port(), "POST", "/ranges_json/AS1").status, 405);
   EXPECT_EQ(service_->targets().size(), asked);  // no lookup for any of them
 }
 
-TEST_F(ProgramPrefixes, RangesExportIsAChunkedAttachment) {
+TEST_F(PrefixEndpoints, RangesExportIsAChunkedAttachment) {
   struct Case {
     const char* asn_field;  // form body
     const char* disposition;
@@ -163,7 +163,7 @@ TEST_F(ProgramPrefixes, RangesExportIsAChunkedAttachment) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.asn_field);
-    HttpReply reply = post(kPort, "/export_ranges_csv", c.asn_field);
+    HttpReply reply = post(port(), "/export_ranges_csv", c.asn_field);
     ASSERT_TRUE(reply.complete) << reply.raw;
     EXPECT_EQ(reply.status, 200);
     EXPECT_TRUE(reply.chunked);
@@ -176,17 +176,17 @@ TEST_F(ProgramPrefixes, RangesExportIsAChunkedAttachment) {
               std::string("/data/announced-prefixes/data.json?resource=") +
                   c.resource);
   }
-  HttpReply reply = post(kPort, "/export_ranges_csv", "asn=64496");
+  HttpReply reply = post(port(), "/export_ranges_csv", "asn=64496");
   EXPECT_EQ(reply.body,
             "ASN,Prefix\r\nAS64496,192.0.2.0/24\r\nAS64496,2001:db8::/32\r\n");
 }
 
-TEST_F(ProgramPrefixes, RangesExportRefusesAnAsnNoHeaderCanCarry) {
+TEST_F(PrefixEndpoints, RangesExportRefusesAnAsnNoHeaderCanCarry) {
   for (const char* field :
        {"asn=AS1%0AX", "asn=AS1%0D%0ASet-Cookie:+x=1", "asn=AS%C4%80"}) {
     SCOPED_TRACE(field);
     size_t asked = service_->targets().size();
-    HttpReply reply = post(kPort, "/export_ranges_csv", field);
+    HttpReply reply = post(port(), "/export_ranges_csv", field);
     EXPECT_EQ(reply.status, 500);
     EXPECT_NE(reply.body.find("export_ranges_csv"), std::string::npos);
     EXPECT_NE(reply.body.find("Content-Disposition"), std::string::npos);
@@ -196,8 +196,8 @@ TEST_F(ProgramPrefixes, RangesExportRefusesAnAsnNoHeaderCanCarry) {
   }
 }
 
-TEST_F(ProgramPrefixes, TableExportReadsBackAsTheDirectoryRows) {
-  HttpReply all = post(kPort, "/export_csv", "");
+TEST_F(PrefixEndpoints, TableExportReadsBackAsTheDirectoryRows) {
+  HttpReply all = post(port(), "/export_csv", "");
   EXPECT_EQ(all.status, 200);
   EXPECT_TRUE(all.chunked);
   EXPECT_FALSE(all.header("Content-Length").has_value());
@@ -227,34 +227,33 @@ TEST_F(ProgramPrefixes, TableExportReadsBackAsTheDirectoryRows) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.form);
-    HttpReply reply = post(kPort, "/export_csv", c.form);
+    HttpReply reply = post(port(), "/export_csv", c.form);
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.body, c.body);
   }
-  EXPECT_EQ(request(kPort, "GET", "/export_csv").header("Allow"),
+  EXPECT_EQ(request(port(), "GET", "/export_csv").header("Allow"),
             "OPTIONS, POST");
-  HttpReply options = request(kPort, "OPTIONS", "/export_ranges_csv");
+  HttpReply options = request(port(), "OPTIONS", "/export_ranges_csv");
   EXPECT_EQ(options.status, 200);
   EXPECT_EQ(options.body, "");
 }
 
-TEST(ProgramPrefixFailures, UnreachableServiceGivesEmptyAnswersAndOneLineEach) {
-  TempDir dir;
-  ConsoleProcess console(dir.path(), service_env(closed_port()),
-                         TESSARIN_DEV_BINARY);
-  ASSERT_TRUE(console.wait_until_listening());
-  HttpReply json = request(kPort, "GET", "/ranges_json/AS64496");
+TEST(PrefixEndpointFailures, UnreachableServiceGivesEmptyAnswersAndOneLineEach) {
+  Settings settings;
+  asking(closed_port())(settings);
+  InProcessConsole console(settings);
+  const int port = console.port();
+  HttpReply json = request(port, "GET", "/ranges_json/AS64496");
   EXPECT_EQ(json.status, 200);
   EXPECT_EQ(json.body, "{\n  \"asn\": \"AS64496\",\n  \"prefixes\": []\n}\n");
   EXPECT_EQ(json.body.size(), 41u);
-  HttpReply csv = post(kPort, "/export_ranges_csv", "asn=64496");
+  HttpReply csv = post(port, "/export_ranges_csv", "asn=64496");
   EXPECT_EQ(csv.status, 200);
   EXPECT_EQ(csv.body, "ASN,Prefix\r\n");
-  HttpReply html = request(kPort, "GET", "/ranges/AS%0A1");
+  HttpReply html = request(port, "GET", "/ranges/AS%0A1");
   EXPECT_EQ(html.status, 200);
-  EXPECT_EQ(console.stop(SIGINT), 0);
 
-  std::string out = console.standard_output();
+  std::string out = console.output();
   auto first = out.find("Error fetching prefixes for AS64496: ");
   ASSERT_NE(first, std::string::npos) << out;
   EXPECT_NE(out.find("Error fetching prefixes for AS64496: ", first + 1),
@@ -265,7 +264,7 @@ TEST(ProgramPrefixFailures, UnreachableServiceGivesEmptyAnswersAndOneLineEach) {
             std::string::npos)
       << out;
   size_t lines = std::count(out.begin(), out.end(), '\n');
-  EXPECT_EQ(lines, 2u + 3u) << out;  // the banner's two lines and three reports
+  EXPECT_EQ(lines, 3u) << out;  // three reports, nothing else
 }
 
 }  // namespace

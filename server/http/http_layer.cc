@@ -266,7 +266,7 @@ void configure_server(ConsoleServer& server, std::span<const Route> routes,
   server.set_logger(log_request);
 }
 
-bool bind_listener(httplib::Server& server, const char* host, int port) {
+int bind_listener(httplib::Server& server, const char* host, int port) {
   int listener = -1;
   // The library's default is SO_REUSEPORT, which would let a second console
   // share the port instead of failing to bind it. SO_REUSEADDR alone still
@@ -276,12 +276,14 @@ bool bind_listener(httplib::Server& server, const char* host, int port) {
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     listener = sock;
   });
-  if (!server.bind_to_port(host, port)) return false;
+  int bound = port == 0 ? server.bind_to_any_port(host)
+                        : (server.bind_to_port(host, port) ? port : -1);
+  if (bound < 0) return -1;
   // The library listens with a backlog of 5: a burst of page loads would
   // overflow it and wait a second for the SYN to be sent again. Listening
   // again on the same socket raises the backlog.
   if (listener >= 0) listen(listener, SOMAXCONN);
-  return true;
+  return bound;
 }
 
 }  // namespace tessarin

@@ -23,10 +23,10 @@ namespace tessarin {
 void configure_server(ConsoleServer& server, std::span<const Route> routes,
                       const Settings& settings);
 
-// Binds `server` to host:port for listen_after_bind, refusing to share the
-// port with another listener. Returns false with errno set by the failed
-// call when the port cannot be bound.
-bool bind_listener(httplib::Server& server, const char* host, int port);
+// Binds `server` to host:port (port 0: any free one) for
+// listen_after_bind, refusing to share the port with another listener.
+// Returns the port bound, or -1 with errno set by the failed call.
+int bind_listener(httplib::Server& server, const char* host, int port);
 
 // True when a Host header value may reach the console: absent (empty), an IP
 // address literal, "localhost" or a name ending in ".localhost", each with or
