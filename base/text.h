@@ -1,11 +1,15 @@
 // Text rules shared by the page, the HTML fragment, the CSV files and the
-// form decoders: escaping, number text, trimming and UTF-8 repair.
+// logs: HTML escaping, number text, script string literals and control-byte
+// escaping. The UTF-8 rules (checks, repair, trimming) are in utf8.h, which
+// this header includes for the many callers that use both.
 #ifndef TESSARIN_BASE_TEXT_H_
 #define TESSARIN_BASE_TEXT_H_
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "base/utf8.h"
 
 namespace tessarin {
 
@@ -29,19 +33,6 @@ std::string number_text(double value);
 // exactly `text`: backslash, apostrophe, C0 controls, U+2028 and U+2029 are
 // written as escape sequences, everything else is copied.
 std::string script_string_literal(std::string_view text);
-
-// Returns `text` without white space at either end: Unicode White_Space
-// (ASCII blanks, U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029,
-// U+202F, U+205F, U+3000) and the separator controls 0x1C..0x1F.
-std::string_view trim_white_space(std::string_view text);
-
-// True when `bytes` is well-formed UTF-8 (no overlongs, surrogates or values
-// above U+10FFFF).
-bool is_valid_utf8(std::string_view bytes);
-
-// Returns `bytes` with every ill-formed UTF-8 sequence replaced by U+FFFD, one
-// replacement per maximal ill-formed subpart.
-std::string repair_utf8(std::string_view bytes);
 
 // Returns `text` with every control byte (below 0x20, and 0x7F) written as
 // "\xNN", so that it prints as one line and cannot forge another.

@@ -2,9 +2,10 @@
 
 #include <cstdint>
 
+#include "base/csv.h"
+#include "base/text.h"
 #include "directory_builder/line_reader.h"
 #include "directory_builder/name_text.h"
-#include "base/text.h"
 
 namespace tessarin::directory_builder {
 namespace {
@@ -13,43 +14,6 @@ constexpr size_t kAsnField = 2;
 constexpr size_t kOrganisationField = 3;
 
 }  // namespace
-
-bool split_csv_line(std::string_view line, std::vector<std::string>& fields) {
-  // Fields are reused between lines so that their buffers are too.
-  size_t count = 0;
-  size_t i = 0;
-  while (true) {
-    if (fields.size() <= count) fields.emplace_back();
-    std::string& field = fields[count++];
-    field.clear();
-    if (i < line.size() && line[i] == '"') {
-      ++i;
-      while (true) {
-        if (i >= line.size()) return false;
-        if (line[i] == '"') {
-          if (i + 1 < line.size() && line[i + 1] == '"') {
-            field += '"';
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        field += line[i++];
-      }
-      if (i < line.size() && line[i] != ',') return false;
-    } else {
-      const size_t comma = line.find(',', i);
-      const size_t end = comma == std::string_view::npos ? line.size() : comma;
-      field.append(line.substr(i, end - i));
-      i = end;
-    }
-    if (i >= line.size()) break;
-    ++i;  // the comma
-  }
-  fields.resize(count);
-  return true;
-}
 
 void read_ip_location_asn(std::FILE* file, const std::string& label,
                           RecordSink& sink) {

@@ -13,11 +13,6 @@
 
 namespace tessarin::directory_builder {
 
-// Splits one CSV line into `fields` (RFC 4180 quoting, "" inside quotes for
-// one quote). Returns false when a quoted field is not closed or a closing
-// quote is followed by anything but a comma.
-bool split_csv_line(std::string_view line, std::vector<std::string>& fields);
-
 // Reads every line of `file` into `sink` as a record with the ASN and the
 // organisation as its name; an ASN appears once per range. Blank lines and a
 // header line are skipped; malformed lines are rejected. Throws SourceError

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/asn_text.h"
+
 namespace tessarin::directory_builder {
 namespace {
 
@@ -92,7 +94,7 @@ MergedDirectory DirectoryMerge::take(uint32_t source_count) {
         ++merged.filled[s];
       }
     }
-    merged.rows.push_back({"AS" + std::to_string(asn), std::move(entry.name),
+    merged.rows.push_back({asn_text(asn), std::move(entry.name),
                            std::move(entry.type), std::move(entry.location)});
   }
   entries_.clear();

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "base/ascii.h"
+
 namespace tessarin::directory_builder {
 
 std::optional<uint32_t> parse_asn(std::string_view digits) {
@@ -22,7 +24,7 @@ size_t leading_asn_digits(std::string_view& text) {
     text.remove_prefix(2);
   }
   size_t digits = 0;
-  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
+  while (digits < text.size() && is_ascii_digit(text[digits])) {
     ++digits;
   }
   return digits;

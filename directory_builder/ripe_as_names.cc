@@ -3,19 +3,14 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/ascii.h"
+#include "base/text.h"
 #include "directory_builder/line_reader.h"
 #include "directory_builder/name_text.h"
 #include "directory_builder/record.h"
-#include "base/text.h"
 
 namespace tessarin::directory_builder {
 namespace {
-
-bool is_ascii_letter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-char to_upper(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -74,7 +69,7 @@ bool parse_line(std::string_view text, Record& record, std::string& reason) {
     return false;
   }
   // "ZZ" is the registry's "unknown"; the directory leaves that empty.
-  record.location = {to_upper(country[0]), to_upper(country[1])};
+  record.location = {to_upper_ascii(country[0]), to_upper_ascii(country[1])};
   if (record.location == "ZZ") record.location.clear();
   return true;
 }

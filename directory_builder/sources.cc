@@ -4,11 +4,12 @@
 #include <cstring>
 #include <string>
 
+#include "base/ascii.h"
+#include "base/text.h"
 #include "directory_builder/ip_location_asn.h"
 #include "directory_builder/peeringdb_net.h"
 #include "directory_builder/record.h"
 #include "directory_builder/ripe_as_names.h"
-#include "base/text.h"
 
 namespace tessarin::directory_builder {
 namespace {
@@ -16,14 +17,10 @@ namespace {
 // Enough for the first lines of any of the formats.
 constexpr size_t kHeadSize = 4096;
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 bool is_address_text(std::string_view field) {
   if (field.empty()) return false;
   for (char c : field) {
-    const bool hex =
-        is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    if (!hex && c != '.' && c != ':') return false;
+    if (!is_ascii_hex_digit(c) && c != '.' && c != ':') return false;
   }
   return true;
 }
@@ -41,10 +38,7 @@ bool looks_like_range_line(std::string_view line) {
   if (!is_address_text(fields[0]) || !is_address_text(fields[1])) {
     return false;
   }
-  for (char c : fields[2]) {
-    if (!is_digit(c)) return false;
-  }
-  return !fields[2].empty();
+  return !fields[2].empty() && is_ascii_digits(fields[2]);
 }
 
 // "13335 CLOUDFLARENET - Cloudflare, Inc., US", also spelt "AS13335 ...".

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "server/csv.h"
+#include "base/csv.h"
 
 using namespace tessarin;
 

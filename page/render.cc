@@ -1,8 +1,10 @@
 #include "page/render.h"
 
+#include <algorithm>
 #include <kainjow/mustache.hpp>
 #include <type_traits>
 
+#include "base/ascii.h"
 #include "base/search_fields.h"
 #include "base/text.h"
 
@@ -41,13 +43,7 @@ const DirectoryValue kNull;
 constexpr std::string_view kRowsMarker = "<!--result rows-->\n";
 
 bool is_plain_word(std::string_view text) {
-  for (char c : text) {
-    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
-          (c >= 'a' && c <= 'z'))) {
-      return false;
-    }
-  }
-  return true;
+  return std::all_of(text.begin(), text.end(), is_ascii_alphanumeric);
 }
 
 }  // namespace

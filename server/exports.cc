@@ -1,11 +1,10 @@
 // The handlers of "/export_csv" and "/export_ranges_csv": the search on show
 // and an ASN's prefixes as CSV downloads.
-#include <cctype>
-
+#include "base/asn_text.h"
+#include "base/csv.h"
+#include "base/text.h"
 #include "lookups/directory.h"
 #include "lookups/prefixes.h"
-#include "base/text.h"
-#include "server/csv.h"
 #include "server/handlers.h"
 
 namespace tessarin {
@@ -19,16 +18,6 @@ Answer csv_download(std::string body, std::string_view file_name) {
   add_header(answer, "Content-Disposition",
              std::string("attachment;filename=") + std::string(file_name));
   return answer;
-}
-
-// Bare numbers get "AS" in front; a text that already starts with the two
-// letters, in any case, keeps its own spelling; empty stays empty.
-std::string export_asn(std::string_view trimmed) {
-  if (trimmed.empty()) return std::string();
-  bool has_as = trimmed.size() >= 2 &&
-                std::toupper(static_cast<unsigned char>(trimmed[0])) == 'A' &&
-                std::toupper(static_cast<unsigned char>(trimmed[1])) == 'S';
-  return has_as ? std::string(trimmed) : "AS" + std::string(trimmed);
 }
 
 }  // namespace
@@ -49,8 +38,8 @@ Answer export_csv(const Settings& settings, const Call& call) {
 }
 
 Answer export_ranges_csv(const Settings& settings, const Call& call) {
-  std::string asn =
-      export_asn(trim_white_space(form_field(call.form, "asn").value_or("")));
+  std::string asn = with_as_prefix(
+      trim_white_space(form_field(call.form, "asn").value_or("")));
   std::vector<std::string> prefixes = look_up_prefixes(settings, asn);
   std::string body;
   append_csv_record(body, {"ASN", "Prefix"});

@@ -9,27 +9,6 @@
 #include "lookups/prefixes.h"
 
 namespace tessarin {
-namespace {
-
-// Decodes the code point at `text[i]` from UTF-8 and advances `i`; a byte
-// that starts no well-formed sequence counts as itself. Handler texts are
-// valid UTF-8 (form fields and path parameters are repaired on the way in).
-char32_t next_code_point(std::string_view text, size_t& i) {
-  unsigned char lead = static_cast<unsigned char>(text[i]);
-  int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  if (lead < 0xC0 || i + length > text.size()) {
-    ++i;
-    return lead;
-  }
-  char32_t value = lead & (0x7F >> length);
-  for (int k = 1; k < length; ++k) {
-    value = (value << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-  }
-  i += length;
-  return value;
-}
-
-}  // namespace
 
 void add_header(Answer& answer, std::string_view name, std::string_view value) {
   std::string bytes;

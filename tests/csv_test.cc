@@ -1,5 +1,5 @@
 // The CSV text form of the downloads.
-#include "server/csv.h"
+#include "base/csv.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/csv.h"
 #include "directory_builder/ip_location_asn.h"
 #include "tests/directory_builder_support.h"
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/ascii.h"
 #include "server/http/request_log.h"
 #include "server/http/request_threads.h"
 
@@ -33,9 +34,8 @@ bool is_unknown_method(std::string_view method) {
   static constexpr std::string_view kTokenSymbols = "!#$%&'*+-.^_`|~";
   if (method.empty()) return false;
   for (unsigned char c : method) {
-    bool alphanumeric = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
-                        (c >= 'a' && c <= 'z');
-    if (!alphanumeric && kTokenSymbols.find(c) == std::string_view::npos) {
+    if (!is_ascii_alphanumeric(static_cast<char>(c)) &&
+        kTokenSymbols.find(c) == std::string_view::npos) {
       return false;
     }
   }

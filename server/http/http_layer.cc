@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "base/ascii.h"
 #include "server/decoding.h"
 #include "server/http/connection.h"
 #include "server/http/request_forms.h"
@@ -133,11 +134,6 @@ std::string http_date() {
   return std::string(text, size);
 }
 
-bool is_digits(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // False when the body's end is unknown: a Content-Length that is not a
 // decimal number, or several that disagree. The library would read such a
 // value as 0 and serve the request as if it had no body.
@@ -145,7 +141,7 @@ bool has_valid_content_length(const httplib::Request& req) {
   auto [first, end] = req.headers.equal_range("Content-Length");
   for (auto it = first; it != end; ++it) {
     const std::string& value = it->second;
-    if (value.empty() || !is_digits(value) || value != first->second) {
+    if (value.empty() || !is_ascii_digits(value) || value != first->second) {
       return false;
     }
   }
@@ -161,7 +157,8 @@ bool is_local_host(std::string_view host) {
     size_t close = host.find(']');
     if (close == std::string_view::npos) return false;
     std::string_view rest = host.substr(close + 1);
-    if (!rest.empty() && (rest.front() != ':' || !is_digits(rest.substr(1)))) {
+    if (!rest.empty() &&
+        (rest.front() != ':' || !is_ascii_digits(rest.substr(1)))) {
       return false;
     }
     in6_addr address;
@@ -170,14 +167,13 @@ bool is_local_host(std::string_view host) {
   }
   size_t colon = host.rfind(':');
   if (colon != std::string_view::npos) {
-    if (!is_digits(host.substr(colon + 1))) return false;
+    if (!is_ascii_digits(host.substr(colon + 1))) return false;
     host = host.substr(0, colon);
   }
   name = host;
   in_addr address;
   if (inet_pton(AF_INET, name.c_str(), &address) == 1) return true;
-  std::transform(name.begin(), name.end(), name.begin(),
-                 [](unsigned char c) { return std::tolower(c); });
+  name = lower_ascii(name);
   if (!name.empty() && name.back() == '.') name.pop_back();
   return name == "localhost" || name.ends_with(".localhost");
 }

@@ -1,13 +1,15 @@
-// The CSV text form of the downloads: comma-separated, CRLF after every
-// record, minimal quoting, UTF-8 without a byte order mark.
-#ifndef TESSARIN_SERVER_CSV_H_
-#define TESSARIN_SERVER_CSV_H_
+// CSV text: the form the console's downloads are written in (comma-separated,
+// CRLF after every record, minimal quoting, UTF-8 without a byte order mark)
+// and the reader of the one-line records the directory builder reads.
+#ifndef TESSARIN_BASE_CSV_H_
+#define TESSARIN_BASE_CSV_H_
 
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "lookups/directory.h"
+#include "base/directory_row.h"
 
 namespace tessarin {
 
@@ -26,6 +28,11 @@ void append_csv_record(std::string& out,
 // Appends a directory row as one record: every value, in column order.
 void append_csv_row(std::string& out, const DirectoryRow& row);
 
+// Splits one CSV line into `fields` (RFC 4180 quoting, "" inside quotes for
+// one quote). Returns false when a quoted field is not closed or a closing
+// quote is followed by anything but a comma.
+bool split_csv_line(std::string_view line, std::vector<std::string>& fields);
+
 }  // namespace tessarin
 
-#endif  // TESSARIN_SERVER_CSV_H_
+#endif  // TESSARIN_BASE_CSV_H_

@@ -1,4 +1,4 @@
-#include "server/csv.h"
+#include "base/csv.h"
 
 #include <type_traits>
 
@@ -52,6 +52,43 @@ void append_csv_row(std::string& out, const DirectoryRow& row) {
     append_csv_value(out, row[i]);
   }
   out += "\r\n";
+}
+
+bool split_csv_line(std::string_view line, std::vector<std::string>& fields) {
+  // Fields are reused between lines so that their buffers are too.
+  size_t count = 0;
+  size_t i = 0;
+  while (true) {
+    if (fields.size() <= count) fields.emplace_back();
+    std::string& field = fields[count++];
+    field.clear();
+    if (i < line.size() && line[i] == '"') {
+      ++i;
+      while (true) {
+        if (i >= line.size()) return false;
+        if (line[i] == '"') {
+          if (i + 1 < line.size() && line[i + 1] == '"') {
+            field += '"';
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        field += line[i++];
+      }
+      if (i < line.size() && line[i] != ',') return false;
+    } else {
+      const size_t comma = line.find(',', i);
+      const size_t end = comma == std::string_view::npos ? line.size() : comma;
+      field.append(line.substr(i, end - i));
+      i = end;
+    }
+    if (i >= line.size()) break;
+    ++i;  // the comma
+  }
+  fields.resize(count);
+  return true;
 }
 
 }  // namespace tessarin
