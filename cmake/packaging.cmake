@@ -81,7 +81,7 @@ It opens the browser on itself when it starts.
 
 tessarin-directory builds a full directory from files downloaded from the
 public registries (RIPE NCC, PeeringDB, ip-location-db). A sample directory
-of 380 ASNs comes with the package as SQL.")
+of 379 ASNs comes with the package as SQL.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
