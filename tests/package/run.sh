@@ -18,6 +18,9 @@ cpack_config=$2
 version=$3
 readonly port=35001
 
+# shellcheck source=../process_helpers.sh
+source "$(dirname "$0")/../process_helpers.sh"
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/tessarin-package.XXXXXX")
 console_pid=""
 failures=0
@@ -25,26 +28,6 @@ failures=0
 fail() {
   echo "FAIL: $*" >&2
   failures=$((failures + 1))
-}
-
-running() {
-  local state
-  state=$(ps -o stat= -p "$1" 2>/dev/null) && [[ $state != Z* ]]
-}
-
-# Sends `signal` to the process `pid` started here, kills it when it has not
-# ended 5 s later, and returns its exit status.
-stop() {
-  local pid=$1 signal=$2 status=0
-  [[ -n $pid ]] || return 0
-  kill -s "$signal" "$pid" 2>/dev/null || true
-  for _ in $(seq 50); do
-    running "$pid" || break
-    sleep 0.1
-  done
-  kill -s KILL "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || status=$?
-  return "$status"
 }
 
 cleanup() {
@@ -64,17 +47,6 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
-
-# Waits up to $1 seconds for the command that follows to succeed.
-wait_for() {
-  local seconds=$1
-  shift
-  local deadline=$((SECONDS + seconds))
-  until "$@"; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.2
-  done
-}
 
 # --- The package --------------------------------------------------------
 "$cpack" --config "$cpack_config" -B "$work/out" >"$work/cpack.log" 2>&1
