@@ -221,9 +221,8 @@ def latencies(count):
 
 
 def bench_isolation(build, data, runs, rows, authority):
-    # In a process of its own, so that its 64 waiting threads share no
-    # interpreter with the latency measurement.
-    slow = services.PrefixServiceProcess(authority, delay=60)
+    # Every lookup waits 60 s before its answer.
+    slow = services.ServePrefixes(build, authority, "--delay", "60")
     console = Console(os.path.join(build, "tessarin-dev"), data,
                       slow.console_env())
     quiet = median([latencies(200) for _ in range(3)])
@@ -247,8 +246,8 @@ def bench_isolation(build, data, runs, rows, authority):
 
 
 def bench_prefix_volume(build, data, runs, rows, authority):
-    prefixes = ["10.%d.%d.0/24" % (i // 256, i % 256) for i in range(20000)]
-    service = services.PrefixService(authority, prefixes=prefixes)
+    # 10.0.0.0/24, 10.0.1.0/24, ... for every resource.
+    service = services.ServePrefixes(build, authority, "--prefixes", "20000")
     console = Console(os.path.join(build, "tessarin-dev"), data,
                       service.console_env())
     direct = repeat(runs, lambda: curl(

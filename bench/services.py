@@ -1,8 +1,9 @@
-"""Local peers for the benchmarks: a test certificate authority, an HTTPS
-prefix service shaped like RIPE Stat's data call, and nginx serving a file."""
+"""Local peers for the benchmarks: the test certificate authority, the
+tests' local HTTPS prefix service (serve-prefixes), nginx serving a file and
+a minimal static server."""
+import http.client
 import http.server
 import json
-import multiprocessing
 import os
 import socket
 import ssl
@@ -10,146 +11,71 @@ import subprocess
 import threading
 import time
 
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
 
 class TestAuthority:
-    """A throw-away authority and a certificate for 127.0.0.1 signed by it."""
+    """The tests' throw-away authority, made in `folder` by
+    scripts/test-authority: `ca_file` signed `cert_file` (localhost and
+    127.0.0.1), whose key is `key_file`."""
 
     def __init__(self, folder):
+        subprocess.run([os.path.join(ROOT, "scripts", "test-authority"),
+                        folder], check=True)
+        self.folder = folder
         self.ca_file = os.path.join(folder, "ca.pem")
-        ca_key = os.path.join(folder, "ca.key")
-        self.key_file = os.path.join(folder, "server.key")
         self.cert_file = os.path.join(folder, "server.pem")
-        request = os.path.join(folder, "server.csr")
-        extensions = os.path.join(folder, "server.ext")
-        with open(extensions, "w") as f:
-            f.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n")
-
-        def openssl(*args):
-            subprocess.run(["openssl"] + list(args), check=True,
-                           capture_output=True)
-
-        openssl("req", "-x509", "-newkey", "ec", "-pkeyopt",
-                "ec_paramgen_curve:P-256", "-nodes", "-keyout", ca_key,
-                "-out", self.ca_file, "-days", "2", "-subj",
-                "/CN=Tessarin benchmark authority")
-        openssl("req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256",
-                "-nodes", "-keyout", self.key_file, "-out", request, "-subj",
-                "/CN=127.0.0.1")
-        openssl("x509", "-req", "-in", request, "-CA", self.ca_file,
-                "-CAkey", ca_key, "-CAcreateserial", "-out", self.cert_file,
-                "-days", "2", "-extfile", extensions)
+        self.key_file = os.path.join(folder, "server.key")
 
 
-class PrefixService:
-    """Answers every data call with `prefixes`, after `delay` seconds."""
+class ServePrefixes:
+    """serve-prefixes from the build folder `build`, presenting the
+    certificate of `authority` (a TestAuthority), with the further
+    command-line `options` (serve-prefixes --help lists them)."""
 
-    def __init__(self, authority, prefixes=(), delay=0.0):
-        body = json.dumps({"status": "ok", "data": {
-            "prefixes": [{"prefix": p, "timelines": []} for p in prefixes]}})
-        encoded = body.encode()
-        service = self
-        self._open = 0
-        self._lock = threading.Lock()
-        self._stopping = threading.Event()
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            protocol_version = "HTTP/1.1"
-
-            def do_GET(self):
-                with service._lock:
-                    service._open += 1
-                try:
-                    if delay:
-                        service._stopping.wait(delay)
-                    self.send_response(200)
-                    self.send_header("Content-Type", "application/json")
-                    self.send_header("Content-Length", str(len(encoded)))
-                    self.send_header("Connection", "close")
-                    self.end_headers()
-                    self.wfile.write(encoded)
-                except OSError:
-                    pass
-                finally:
-                    with service._lock:
-                        service._open -= 1
-
-            def log_message(self, *args):
-                pass
-
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
-                                                      Handler)
-        self.server.daemon_threads = True
-        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(authority.cert_file, authority.key_file)
-        self.server.socket = context.wrap_socket(self.server.socket,
-                                                 server_side=True)
-        self.port = self.server.server_address[1]
-        self.authority = authority
-        self.thread = threading.Thread(target=self.server.serve_forever,
-                                       daemon=True)
-        self.thread.start()
+    def __init__(self, build, authority, *options):
+        self.process = subprocess.Popen(
+            [os.path.join(build, "serve-prefixes"), "--authority",
+             authority.folder] + list(options),
+            stdout=subprocess.PIPE, text=True)
+        # Printed once it accepts connections.
+        self.env = {}
+        for _ in range(3):
+            name, _, value = self.process.stdout.readline().strip().partition(
+                "=")
+            if name:
+                self.env[name] = value
+        if "TESSARIN_PREFIX_CA_FILE" not in self.env:
+            self.stop()
+            raise RuntimeError("serve-prefixes did not start")
+        self.port = int(self.env["TESSARIN_PREFIX_PORT"])
+        self._context = ssl.create_default_context(
+            cafile=self.env["TESSARIN_PREFIX_CA_FILE"])
 
     def url(self, target):
         return "https://127.0.0.1:%d%s" % (self.port, target)
 
     def console_env(self):
-        return {"TESSARIN_PREFIX_HOST": "127.0.0.1",
-                "TESSARIN_PREFIX_PORT": str(self.port),
-                "TESSARIN_PREFIX_CA_FILE": self.authority.ca_file}
+        return dict(self.env)
 
     def open_requests(self):
-        with self._lock:
-            return self._open
+        """Lookups that arrived and are not answered yet."""
+        connection = http.client.HTTPSConnection(
+            "127.0.0.1", self.port, context=self._context, timeout=10)
+        try:
+            connection.request("GET", "/control/open")
+            return json.load(connection.getresponse())["open"]
+        finally:
+            connection.close()
 
     def stop(self):
-        self._stopping.set()
-        self.server.shutdown()
-        self.server.server_close()
-
-
-class PrefixServiceProcess:
-    """A PrefixService run in a child process."""
-
-    def __init__(self, authority, prefixes=(), delay=0.0):
-        context = multiprocessing.get_context("fork")
-        self._open = context.Value("i", 0)
-        ready = context.Queue()
-        self._stop = context.Event()
-        self.process = context.Process(
-            target=self._serve,
-            args=(authority, list(prefixes), delay, ready, self._open,
-                  self._stop),
-            daemon=True)
-        self.process.start()
-        self.port = ready.get(timeout=10)
-        self.authority = authority
-
-    @staticmethod
-    def _serve(authority, prefixes, delay, ready, open_count, stop):
-        service = PrefixService(authority, prefixes, delay)
-
-        def count():
-            while not stop.is_set():
-                open_count.value = service.open_requests()
-                time.sleep(0.02)
-        threading.Thread(target=count, daemon=True).start()
-        ready.put(service.port)
-        stop.wait()
-        service.stop()
-
-    def console_env(self):
-        return {"TESSARIN_PREFIX_HOST": "127.0.0.1",
-                "TESSARIN_PREFIX_PORT": str(self.port),
-                "TESSARIN_PREFIX_CA_FILE": self.authority.ca_file}
-
-    def open_requests(self):
-        return self._open.value
-
-    def stop(self):
-        self._stop.set()
-        self.process.join(timeout=10)
-        if self.process.is_alive():
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
             self.process.kill()
+            self.process.wait()
+        self.process.stdout.close()
 
 
 class Nginx:

@@ -36,6 +36,8 @@ import threading
 import time
 import urllib.parse
 
+import services
+
 PORT = 35001
 HOST = b"Host: 127.0.0.1:35001\r\n"
 FORM = b"Content-Type: application/x-www-form-urlencoded\r\n"
@@ -143,7 +145,8 @@ def get(target):
 
 class Oracle:
     """Expected answers: search results from the directory itself, prefixes
-    by the local prefix service's rule (tests/tools/serve_prefixes.cc)."""
+    by the local prefix service's rule (documentation_prefixes in
+    tests/prefix_service.cc)."""
 
     def __init__(self, db_path, rng):
         db = sqlite3.connect(db_path)
@@ -419,12 +422,10 @@ def start_programs(build, db, folder):
     with open(os.path.join(stub, "xdg-open"), "w") as f:
         f.write("#!/bin/sh\nexit 0\n")
     os.chmod(os.path.join(stub, "xdg-open"), 0o755)
-    service = subprocess.Popen([os.path.join(build, "serve-prefixes")],
-                               stdout=subprocess.PIPE, text=True)
+    service = services.ServePrefixes(
+        build, services.TestAuthority(os.path.join(folder, "pki")))
     env = dict(os.environ, PATH=stub + ":" + os.environ.get("PATH", ""))
-    for _ in range(3):
-        name, _, value = service.stdout.readline().strip().partition("=")
-        env[name] = value
+    env.update(service.console_env())
     console = subprocess.Popen(
         [os.path.join(build, "tessarin-dev")], cwd=folder, env=env,
         stdout=open(os.path.join(folder, "stdout.log"), "wb"),
@@ -437,7 +438,7 @@ def start_programs(build, db, folder):
             return service, console
         except OSError:
             time.sleep(0.01)
-    service.kill()
+    service.stop()
     console.kill()
     raise SystemExit("soak: the console did not start; see %s" % folder)
 
@@ -493,7 +494,7 @@ def main():
             note = str(error)
         if note:
             console.kill()
-            service.kill()
+            service.stop()
             print("soak: warm-up failed: %s; see %s" % (note, folder))
             return 2
     time.sleep(3)  # warm-up threads end after 2 s idle
@@ -533,8 +534,7 @@ def main():
             exit_status = console.wait(timeout=10)
         except subprocess.TimeoutExpired:
             console.kill()
-    service.send_signal(signal.SIGINT)
-    service.wait()
+    service.stop()
     statuses, anonymous, cut_off, sanitizer_report = scan_log(
         os.path.join(folder, "stderr.log"))
 

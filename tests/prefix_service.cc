@@ -22,22 +22,45 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The test binary is built knowing the source folder, and with it the script
+// that makes the authority; serve-prefixes is not, and is handed the folder
+// the script made instead.
+#ifdef TESSARIN_SOURCE_DIR
+const char* const kAuthorityScript =
+    TESSARIN_SOURCE_DIR "/scripts/test-authority";
+#else
+const char* const kAuthorityScript = nullptr;
+#endif
+
 // The test authority and every certificate it issued, made once per process
-// in a private folder that is removed when the process ends. Elliptic-curve
-// keys keep the set-up to a fraction of a second.
+// by scripts/test-authority in a private folder that is removed when the
+// process ends, so that every harness trusts and presents the same kind of
+// certificates.
 class TestAuthority {
  public:
   TestAuthority() {
+    if (kAuthorityScript == nullptr) {
+      throw std::runtime_error(
+          "built without the source folder: no test authority script");
+    }
     std::string pattern =
         (fs::temp_directory_path() / "tessarin-pki-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
       throw std::runtime_error("cannot create a folder for test certificates");
     }
     dir_ = pattern;
-    make_authority("ca", "Tessarin Test Authority");
-    make_authority("other", "Unrelated Test Authority");
-    make_server("good", "localhost", "DNS:localhost,IP:127.0.0.1");
-    make_server("wrong", "wrong.example", "DNS:wrong.example");
+    const std::string log = (dir_ / "script.log").string();
+    const std::string command = quoted(kAuthorityScript) + " " +
+                                quoted(dir_.string()) + " >/dev/null 2>" +
+                                quoted(log);
+    if (std::system(command.c_str()) != 0) {
+      std::ifstream in(log);
+      std::stringstream text;
+      text << in.rdbuf();
+      std::error_code ignored;
+      fs::remove_all(dir_, ignored);
+      throw std::runtime_error("failed: " + command + "\n" + text.str());
+    }
   }
   ~TestAuthority() {
     std::error_code ignored;
@@ -58,43 +81,6 @@ class TestAuthority {
     return "'" + path + "'";
   }
 
-  // Runs one openssl command line; its diagnostics end up in the exception.
-  void openssl(const std::string& arguments) const {
-    const std::string log = (dir_ / "openssl.log").string();
-    const std::string command =
-        "openssl " + arguments + " >/dev/null 2>" + quoted(log);
-    if (std::system(command.c_str()) != 0) {
-      std::ifstream in(log);
-      std::stringstream text;
-      text << in.rdbuf();
-      throw std::runtime_error("failed: " + command + "\n" + text.str());
-    }
-  }
-
-  std::string new_key_and_request(const std::string& name,
-                                  const std::string& common_name) const {
-    return "req -x509 -days 30 -nodes -newkey ec"
-           " -pkeyopt ec_paramgen_curve:prime256v1 -keyout " +
-           quoted(key(name)) + " -out " + quoted(pem(name)) +
-           " -subj '/CN=" + common_name + "'";
-  }
-
-  void make_authority(const std::string& name,
-                      const std::string& common_name) const {
-    openssl(new_key_and_request(name, common_name) +
-            " -addext basicConstraints=critical,CA:TRUE"
-            " -addext keyUsage=critical,keyCertSign,cRLSign");
-  }
-
-  void make_server(const std::string& name, const std::string& common_name,
-                   const std::string& alt_names) const {
-    openssl(new_key_and_request(name, common_name) + " -CA " +
-            quoted(pem("ca")) + " -CAkey " + quoted(key("ca")) +
-            " -addext basicConstraints=critical,CA:FALSE"
-            " -addext extendedKeyUsage=serverAuth -addext subjectAltName=" +
-            alt_names);
-  }
-
   fs::path dir_;
 };
 
@@ -104,8 +90,8 @@ const TestAuthority& authority() {
 }
 
 std::string certificate_name(PrefixTestService::Certificate certificate) {
-  return certificate == PrefixTestService::Certificate::kGood ? "good"
-                                                              : "wrong";
+  return certificate == PrefixTestService::Certificate::kGood ? "server"
+                                                              : "wrong-name";
 }
 
 // A script may still be writing when the client has already hung up (a
@@ -141,8 +127,12 @@ int bind_loopback(int fd) {
 }  // namespace
 
 PrefixTestService::PrefixTestService(Certificate certificate)
-    : server_(authority().pem(certificate_name(certificate)).c_str(),
-              authority().key(certificate_name(certificate)).c_str()) {
+    : PrefixTestService(PrefixServiceSetup{
+          .certificate_file = authority().pem(certificate_name(certificate)),
+          .key_file = authority().key(certificate_name(certificate))}) {}
+
+PrefixTestService::PrefixTestService(const PrefixServiceSetup& setup)
+    : server_(setup.certificate_file.c_str(), setup.key_file.c_str()) {
   ignore_broken_pipes();
   if (!server_.is_valid()) {
     throw std::runtime_error("the test service cannot load its certificate");
@@ -166,6 +156,12 @@ PrefixTestService::PrefixTestService(Certificate certificate)
         }
         return httplib::Server::HandlerResponse::Handled;
       });
+  if (setup.threads > 0) {
+    const auto threads = static_cast<size_t>(setup.threads);
+    server_.new_task_queue = [threads] {
+      return new httplib::ThreadPool(threads);
+    };
+  }
   port_ = server_.bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("the test service cannot bind");
   listener_ = std::thread([this] { server_.listen_after_bind(); });
@@ -197,7 +193,7 @@ PrefixService PrefixTestService::endpoint() const {
 std::string PrefixTestService::ca_file() { return authority().pem("ca"); }
 
 std::string PrefixTestService::other_ca_file() {
-  return authority().pem("other");
+  return authority().pem("other-ca");
 }
 
 void PrefixTestService::answer_with(
@@ -239,10 +235,29 @@ std::string prefix_document(const std::vector<std::string>& prefixes,
   }
   nlohmann::ordered_json document = {
       {"status", "ok"},
-      {"data", {{"prefixes", entries}, {"resource", resource}}}};
+      {"data", {{"prefixes", nullptr}, {"resource", resource}}}};
+  // Moved in, not copied: a benchmark's answer lists 20,000 of them.
+  document["data"]["prefixes"] = std::move(entries);
   // The resource echoes the request, which may hold any bytes at all.
   return document.dump(-1, ' ', false,
                        nlohmann::ordered_json::error_handler_t::replace);
+}
+
+// bench/soak.py checks answers by the same rule.
+std::vector<std::string> documentation_prefixes(const std::string& resource) {
+  unsigned number = 0;
+  for (char c : resource) {
+    if (c >= '0' && c <= '9') number = number * 10 + (c - '0');
+  }
+  std::vector<std::string> prefixes;
+  if (number % 10 != 0) {
+    for (unsigned i = 0; i < 1 + number % 5; ++i) {
+      prefixes.push_back("198.51." + std::to_string((number + i) % 256) +
+                         ".0/24");
+    }
+    prefixes.push_back("2001:db8:" + std::to_string(number % 10000) + "::/48");
+  }
+  return prefixes;
 }
 
 std::string gzip(const std::string& data) {

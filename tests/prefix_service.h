@@ -1,6 +1,7 @@
 // A local HTTPS prefix service for tests: listens on 127.0.0.1 with an
 // ephemeral port, presents a certificate from a test authority made at run
-// time, and answers every request with whatever the test scripted.
+// time by scripts/test-authority, and answers every request with whatever the
+// test scripted. serve-prefixes (tests/tools/) runs it as a program of its own.
 #ifndef TESSARIN_TESTS_PREFIX_SERVICE_H_
 #define TESSARIN_TESTS_PREFIX_SERVICE_H_
 
@@ -17,6 +18,16 @@
 
 namespace tessarin::testing {
 
+// What a PrefixTestService presents and how many requests it answers at once.
+struct PrefixServiceSetup {
+  // PEM files: the certificate it presents and that certificate's key.
+  std::string certificate_file;
+  std::string key_file;
+  // Requests answered at the same time, others waiting for a free thread;
+  // 0 keeps cpp-httplib's default.
+  int threads = 0;
+};
+
 class PrefixTestService {
  public:
   // kGood names localhost and 127.0.0.1; kWrongName only wrong.example.
@@ -24,6 +35,9 @@ class PrefixTestService {
   enum class Certificate { kGood, kWrongName };
 
   explicit PrefixTestService(Certificate certificate = Certificate::kGood);
+  // Presents the certificate named in `setup` instead of one of the test
+  // authority made in this process; throws when it cannot be loaded.
+  explicit PrefixTestService(const PrefixServiceSetup& setup);
   // Stops promptly even while a scripted answer is stalling.
   ~PrefixTestService();
 
@@ -70,6 +84,10 @@ class PrefixTestService {
 // as JSON text.
 std::string prefix_document(const std::vector<std::string>& prefixes,
                             const std::string& resource = "AS64496");
+
+// A few documentation prefixes (198.51.x.0/24, 2001:db8:x::/48) derived from
+// the digits of `resource`; none when its digits end in 0.
+std::vector<std::string> documentation_prefixes(const std::string& resource);
 
 // `data` compressed as a gzip stream.
 std::string gzip(const std::string& data);

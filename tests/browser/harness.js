@@ -4,7 +4,7 @@
 'use strict';
 
 const assert = require('node:assert/strict');
-const {spawn} = require('node:child_process');
+const {execFileSync, spawn} = require('node:child_process');
 const fs = require('node:fs');
 const https = require('node:https');
 const path = require('node:path');
@@ -14,6 +14,7 @@ const {chromium} = require('playwright-core');
 
 const CONSOLE_PORT = 35001;
 const CONSOLE_URL = `http://127.0.0.1:${CONSOLE_PORT}`;
+const TEST_AUTHORITY = path.join(__dirname, '../../scripts/test-authority');
 const BOOTSTRAP_DIST = path.join(__dirname, 'node_modules/bootstrap/dist');
 const CDN = 'https://cdn.jsdelivr.net/npm/bootstrap@5.3.0/dist/';
 const CDN_FILES = {
@@ -179,28 +180,92 @@ function dialogState(page) {
   });
 }
 
-// Lets the prefix service answer the requests it holds for `resource`, once
-// it holds at least one unless `wait` is false; resolves to their number.
-function releaseHeld(resource, wait = true) {
-  const service = new URL(process.env.PREFIX_SERVICE_URL);
+// Asks the prefix service at `url` (https://127.0.0.1:<port>), whose
+// certificate `caFile` signed, `method` `target` on one of its control paths;
+// resolves to the parsed JSON answer.
+function askPrefixService(url, caFile, method, target) {
+  const service = new URL(url);
   return new Promise((resolve, reject) => {
     const request = https.request(
         {
           host: service.hostname,
           port: service.port,
-          method: 'POST',
-          path: `/control/release?resource=${encodeURIComponent(resource)}` +
-              (wait ? '' : '&wait=0'),
-          ca: fs.readFileSync(process.env.PREFIX_SERVICE_CA),
+          method,
+          path: target,
+          ca: fs.readFileSync(caFile),
         },
         (response) => {
           let body = '';
           response.on('data', (chunk) => body += chunk);
-          response.on('end', () => resolve(JSON.parse(body).released));
+          response.on('end', () => {
+            try {
+              assert.equal(response.statusCode, 200, body);
+              resolve(JSON.parse(body));
+            } catch (error) {
+              reject(error);
+            }
+          });
         });
     request.on('error', reject);
     request.end();
   });
+}
+
+// Lets the prefix service answer the requests it holds for `resource`, once
+// it holds at least one unless `wait` is false; resolves to their number.
+async function releaseHeld(resource, wait = true) {
+  const answer = await askPrefixService(
+      process.env.PREFIX_SERVICE_URL, process.env.PREFIX_SERVICE_CA, 'POST',
+      `/control/release?resource=${encodeURIComponent(resource)}` +
+          (wait ? '' : '&wait=0'));
+  return answer.released;
+}
+
+// Makes a test authority in `dir`/pki with scripts/test-authority and starts
+// the prefix service named in $SERVE_PREFIXES_BINARY (run.sh sets it) with
+// it and the further `args` (see serve-prefixes --help). Resolves to the
+// console's settings for it (`env`), its address (`url`), `lookups()`,
+// resolving to the resources it was asked for in order, and `stop()`.
+async function startPrefixService(dir, args = []) {
+  const binary = process.env.SERVE_PREFIXES_BINARY;
+  assert.ok(
+      binary, 'SERVE_PREFIXES_BINARY must name serve-prefixes (run.sh does)');
+  const pki = path.join(dir, 'pki');
+  execFileSync(TEST_AUTHORITY, [pki], {stdio: ['ignore', 'ignore', 'pipe']});
+  const child = spawn(binary, ['--authority', pki, ...args], {
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  const exited = new Promise((resolve) => child.on('exit', resolve));
+  // It prints the console's settings, one a line, once it accepts
+  // connections.
+  let out = '';
+  child.stdout.on('data', (data) => out += data);
+  const settled = Date.now() + 10000;
+  while (out.split('\n').length <= 3 && child.exitCode === null &&
+         Date.now() < settled) {
+    await sleep(20);
+  }
+  const env = Object.fromEntries(
+      out.split('\n').filter(Boolean).map((line) => line.split(/=(.*)/s, 2)));
+  if (!env.TESSARIN_PREFIX_CA_FILE) {
+    child.kill('SIGKILL');
+    await exited;
+    assert.fail(`serve-prefixes did not start: ${out}`);
+  }
+  const url = `https://127.0.0.1:${env.TESSARIN_PREFIX_PORT}`;
+  return {
+    env,
+    url,
+    lookups: () => askPrefixService(
+        url, env.TESSARIN_PREFIX_CA_FILE, 'GET', '/control/lookups'),
+    async stop() {
+      if (child.exitCode !== null || child.signalCode !== null) return;
+      child.kill('SIGTERM');
+      const timer = setTimeout(() => child.kill('SIGKILL'), 5000);
+      await exited;
+      clearTimeout(timer);
+    },
+  };
 }
 
 function portFree(port) {
@@ -293,4 +358,5 @@ module.exports = {
   waitForModal,
   dialogState,
   releaseHeld,
+  startPrefixService,
 };

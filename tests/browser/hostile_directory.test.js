@@ -6,13 +6,14 @@
 //
 // The file serves a directory of its own, so it starts its own console on
 // the fixed port (run.sh runs it after stopping the shared one and names the
-// program in TESSARIN_DEV_BINARY) and answers the prefix lookups itself.
+// program in TESSARIN_DEV_BINARY) and a prefix service of its own
+// (serve-prefixes, named in SERVE_PREFIXES_BINARY) that answers the lookups
+// with vectors.
 'use strict';
 
 const assert = require('node:assert/strict');
 const {execFileSync} = require('node:child_process');
 const fs = require('node:fs');
-const https = require('node:https');
 const os = require('node:os');
 const path = require('node:path');
 const {after, afterEach, before} = require('node:test');
@@ -81,56 +82,14 @@ function directorySql() {
       `INSERT INTO asn VALUES\n${values.join(',\n')};\n`;
 }
 
-// A certificate authority and a certificate for 127.0.0.1 it signed, as
-// run.sh makes them.
-function makeCertificates(dir) {
-  const file = (name) => path.join(dir, name);
-  const ec = ['-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1'];
-  const openssl = (args) => execFileSync('openssl', args, {stdio: 'ignore'});
-  openssl([
-    'req', '-x509', ...ec, '-nodes', '-keyout', file('ca.key'), '-out',
-    file('ca.pem'), '-days', '2', '-subj',
-    '/CN=Tessarin hostile test authority', '-addext',
-    'basicConstraints=critical,CA:TRUE', '-addext',
-    'keyUsage=critical,keyCertSign,cRLSign'
-  ]);
-  openssl([
-    'req', '-new', ...ec, '-nodes', '-keyout', file('server.key'), '-out',
-    file('server.csr'), '-subj', '/CN=127.0.0.1'
-  ]);
-  fs.writeFileSync(
-      file('server.ext'),
-      'subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n' +
-          'keyUsage=critical,digitalSignature\nextendedKeyUsage=serverAuth\n');
-  openssl([
-    'x509', '-req', '-in', file('server.csr'), '-CA', file('ca.pem'), '-CAkey',
-    file('ca.key'), '-CAcreateserial', '-days', '2', '-extfile',
-    file('server.ext'), '-out', file('server.pem')
-  ]);
-}
-
-// The prefix service: answers every lookup from SERVED and remembers the
-// resources it was asked for, in order.
-async function startPrefixService(dir) {
-  const lookups = [];
-  const server = https.createServer(
-      {
-        key: fs.readFileSync(path.join(dir, 'server.key')),
-        cert: fs.readFileSync(path.join(dir, 'server.pem')),
-      },
-      (request, response) => {
-        const resource = new URL(request.url, 'https://127.0.0.1')
-                             .searchParams.get('resource');
-        lookups.push(resource);
-        const prefixes = SERVED.get(resource) ?? ['unexpected lookup'];
-        response.writeHead(200, {'Content-Type': 'application/json'});
-        response.end(JSON.stringify({
-          status: 'ok',
-          data: {resource, prefixes: prefixes.map((prefix) => ({prefix}))},
-        }));
-      });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return {server, lookups, port: server.address().port};
+// What the prefix service answers: every lookup from SERVED, and anything
+// else with a marker that no test expects. It records the resources it was
+// asked for, in order.
+function prefixFixture() {
+  return JSON.stringify({
+    prefixes: Object.fromEntries(SERVED),
+    otherwise: ['unexpected lookup'],
+  });
 }
 
 let work;
@@ -146,13 +105,10 @@ let plain;
 before(async () => {
   work = fs.mkdtempSync(path.join(os.tmpdir(), 'tessarin-hostile.'));
   execFileSync('sqlite3', [path.join(work, 'asn.db')], {input: directorySql()});
-  makeCertificates(work);
-  service = await startPrefixService(work);
-  consoleProcess = await h.startConsole(work, {
-    TESSARIN_PREFIX_HOST: '127.0.0.1',
-    TESSARIN_PREFIX_PORT: String(service.port),
-    TESSARIN_PREFIX_CA_FILE: path.join(work, 'ca.pem'),
-  });
+  const fixture = path.join(work, 'prefixes.json');
+  fs.writeFileSync(fixture, prefixFixture());
+  service = await h.startPrefixService(work, ['--fixture', fixture]);
+  consoleProcess = await h.startConsole(work, service.env);
   session = await h.startBrowser();
 
   const {page, seen} = await openPage();
@@ -170,7 +126,7 @@ afterEach(() => session.check());
 after(async () => {
   await session?.browser.close();
   if (consoleProcess) await h.stopConsole(consoleProcess);
-  service?.server.close();
+  await service?.stop();
   if (work) fs.rmSync(work, {recursive: true, force: true});
 });
 
@@ -381,7 +337,7 @@ test(
           const name = lookupName(asn);
           const fails = lookupFails(asn);
           const prefixes = fails ? [] : SERVED.get(name);
-          const lookupsBefore = service.lookups.length;
+          const lookupsBefore = (await service.lookups()).length;
           // The button hands the stored text over unchanged, NUL and line
           // breaks included: the export field holds it exactly.
           const expected = {
@@ -397,8 +353,8 @@ test(
           const message = `row ${i}, ASN ${JSON.stringify(asn)}`;
           assert.deepEqual(await showRanges(page, i), expected, message);
           assert.deepEqual(
-              service.lookups.slice(lookupsBefore), fails ? [] : [name],
-              message);
+              (await service.lookups()).slice(lookupsBefore),
+              fails ? [] : [name], message);
           lines.push(expected.line);
           const url =
               `${h.CONSOLE_URL}/ranges_json/${encodeURIComponent(name)}`;

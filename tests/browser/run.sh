@@ -1,24 +1,31 @@
 #!/usr/bin/env bash
 # Runs the browser tests against the real console program:
-#   tests/browser/run.sh <path to tessarin-dev> [test file...]
+#   tests/browser/run.sh <path to tessarin-dev> <path to serve-prefixes>
+#                        [test file...]
 # (all *.test.js files here when none is named)
 # Serves a test directory (directory.sql) from a temporary folder, answers
-# the console's prefix lookups from a local HTTPS service (prefix_service.js,
-# with a certificate authority made for this run), and drives the page in
-# headless Chromium. Screenshots go to $SCREENSHOT_DIR (default:
+# the console's prefix lookups from the local HTTPS prefix service
+# (serve-prefixes with the fixture prefixes.json, presenting a certificate of
+# an authority made for this run by scripts/test-authority), and drives the
+# page in headless Chromium. Screenshots go to $SCREENSHOT_DIR (default:
 # tests/browser/screenshots). Exits non-zero when anything fails.
 # A test file with the line "// browser test: own console" serves a
 # directory of its own: it runs after the others, once the shared console
 # has stopped, and starts the program named in $TESSARIN_DEV_BINARY itself.
+# Any test file may start a prefix service of its own, the program named in
+# $SERVE_PREFIXES_BINARY.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-if [[ $# -lt 1 || ! -x $1 ]]; then
-  echo "usage: $0 <path to tessarin-dev> [test file...]" >&2
+if [[ $# -lt 2 || ! -x $1 || ! -x $2 ]]; then
+  echo "usage: $0 <path to tessarin-dev> <path to serve-prefixes>" \
+    "[test file...]" >&2
   exit 2
 fi
 console_binary=$(realpath "$1")
-shift
+service_binary=$(realpath "$2")
+export SERVE_PREFIXES_BINARY=$service_binary
+shift 2
 test_files=()
 for file in "$@"; do test_files+=("$(realpath "$file")"); done
 readonly port=35001
@@ -114,31 +121,24 @@ fi
 # The directory the console serves.
 sqlite3 "$work/asn.db" < "$here/directory.sql"
 
-# A certificate authority for this run and a server certificate for
-# 127.0.0.1 signed by it; the console trusts only that authority.
-openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
-  -keyout "$work/ca.key" -out "$work/ca.pem" -days 2 \
-  -subj "/CN=Tessarin browser test authority" \
-  -addext "basicConstraints=critical,CA:TRUE" \
-  -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null
-openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
-  -keyout "$work/server.key" -out "$work/server.csr" \
-  -subj "/CN=127.0.0.1" 2>/dev/null
-printf '%s\n' "subjectAltName=IP:127.0.0.1" "basicConstraints=CA:FALSE" \
-  "keyUsage=critical,digitalSignature" "extendedKeyUsage=serverAuth" \
-  > "$work/server.ext"
-openssl x509 -req -in "$work/server.csr" -CA "$work/ca.pem" \
-  -CAkey "$work/ca.key" -CAcreateserial -days 2 -extfile "$work/server.ext" \
-  -out "$work/server.pem" 2>/dev/null
-
-node "$here/prefix_service.js" "$here/prefixes.json" "$work/server.key" \
-  "$work/server.pem" "$work/service.port" > "$work/service.log" 2>&1 &
+# The prefix service, with a certificate for 127.0.0.1 of an authority made
+# for this run; the console trusts only that authority. Once it accepts
+# connections it prints the console's settings, one a line.
+"$here/../../scripts/test-authority" "$work/pki"
+: > "$work/service.env"
+"$service_binary" --authority "$work/pki" --fixture "$here/prefixes.json" \
+  --log > "$work/service.env" 2> "$work/service.log" &
 service_pid=$!
-if ! wait_for 10 test -s "$work/service.port"; then
+service_started() {
+  [[ $(wc -l < "$work/service.env") -ge 3 ]] || ! running "$service_pid"
+}
+wait_for 10 service_started || true
+if [[ $(wc -l < "$work/service.env") -lt 3 ]]; then
   echo "the prefix service did not start" >&2
   exit 1
 fi
-service_port=$(cat "$work/service.port")
+service_port=$(sed -n 's/^TESSARIN_PREFIX_PORT=//p' "$work/service.env")
+service_ca=$(sed -n 's/^TESSARIN_PREFIX_CA_FILE=//p' "$work/service.env")
 
 # The console opens a browser one second after start; here that is a stub.
 mkdir "$work/bin"
@@ -161,7 +161,7 @@ while :; do
     exit 1
   fi
   (cd "$work" && PATH="$work/bin:$PATH" TESSARIN_PREFIX_HOST=127.0.0.1 \
-     TESSARIN_PREFIX_PORT="$service_port" TESSARIN_PREFIX_CA_FILE="$work/ca.pem" \
+     TESSARIN_PREFIX_PORT="$service_port" TESSARIN_PREFIX_CA_FILE="$service_ca" \
      exec env --default-signal=INT "$console_binary" > console.out 2> console.err) &
   console_pid=$!
   wait_for 10 console_settled || true
@@ -176,7 +176,7 @@ while :; do
 done
 
 export PREFIX_SERVICE_URL="https://127.0.0.1:$service_port"
-export PREFIX_SERVICE_CA="$work/ca.pem"
+export PREFIX_SERVICE_CA="$service_ca"
 SCREENSHOT_DIR=$(realpath -m "${SCREENSHOT_DIR:-$here/screenshots}")
 export SCREENSHOT_DIR
 mkdir -p "$SCREENSHOT_DIR"
