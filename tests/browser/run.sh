@@ -30,29 +30,12 @@ test_files=()
 for file in "$@"; do test_files+=("$(realpath "$file")"); done
 readonly port=35001
 
+# shellcheck source=../process_helpers.sh
+source "$here/../process_helpers.sh"
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/tessarin-browser.XXXXXX")
 service_pid=""
 console_pid=""
-
-running() {
-  local state
-  state=$(ps -o stat= -p "$1" 2>/dev/null) && [[ $state != Z* ]]
-}
-
-# Sends `signal` to the process `pid` started here, kills it when it has not
-# ended 5 s later, and returns its exit status.
-stop() {
-  local pid=$1 signal=$2 status=0
-  [[ -n $pid ]] || return 0
-  kill -s "$signal" "$pid" 2>/dev/null || true
-  for _ in $(seq 50); do
-    running "$pid" || break
-    sleep 0.1
-  done
-  kill -s KILL "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || status=$?
-  return "$status"
-}
 
 cleanup() {
   local status=$? stopped=0
@@ -75,17 +58,6 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
-
-# Waits up to $1 seconds for the command that follows to succeed.
-wait_for() {
-  local seconds=$1
-  shift
-  local deadline=$((SECONDS + seconds))
-  until "$@"; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.2
-  done
-}
 
 # Tools: Debian's Chromium, and the npm packages of package-lock.json.
 if [[ ! -x /usr/bin/chromium ]]; then
