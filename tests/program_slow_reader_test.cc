@@ -187,15 +187,24 @@ TEST_F(ProgramSlowReader, ReaderThatNeverReadsIsDroppedAfterTheIdleLimit) {
   EXPECT_LT(body, length);
 
   // The thread and the answer's memory come back once the console has
-  // been idle for a while.
-  for (int i = 0; i < 100 && (threads() > threads_before ||
-                              resident_kib() > memory_before + kMemorySlack);
+  // been idle for a while. Under AddressSanitizer freed memory stays in
+  // quarantine, so there only the thread is checked.
+#ifdef __SANITIZE_ADDRESS__
+  constexpr bool kMemoryComesBack = false;
+#else
+  constexpr bool kMemoryComesBack = true;
+#endif
+  auto memory_back = [&] {
+    return !kMemoryComesBack || resident_kib() <= memory_before + kMemorySlack;
+  };
+  for (int i = 0; i < 100 && (threads() > threads_before || !memory_back());
        ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   EXPECT_LE(threads(), threads_before);
   EXPECT_GT(memory_held, memory_before + kMemorySlack);  // the page, held
-  EXPECT_LE(resident_kib(), memory_before + kMemorySlack);
+  EXPECT_TRUE(memory_back()) << resident_kib() << " KiB resident, "
+                             << memory_before << " KiB before";
 }
 
 }  // namespace
