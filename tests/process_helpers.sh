@@ -32,3 +32,38 @@ wait_for() {
     sleep 0.2
   done
 }
+
+# Starts a console with the command that follows, in folder $1, its output
+# in $work/console.out and $work/console.err, and sets console_pid. Other
+# tests and programs use the same fixed port ($port): waits up to 60 s for
+# it, and starts again when another program took it first. Ends the script
+# with status 1 when the console cannot bind the port.
+start_console_on_fixed_port() {
+  local dir=$1
+  shift
+  port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }
+  port_free() { ! port_in_use; }
+  console_settled() {
+    grep -qE 'Running on|Could not bind' "$work/console.err" 2>/dev/null ||
+      ! running "$console_pid"
+  }
+  local deadline=$((SECONDS + 60))
+  while :; do
+    if ! wait_for $((deadline - SECONDS)) port_free; then
+      echo "port $port stayed busy for 60 s" >&2
+      exit 1
+    fi
+    (cd "$dir" && exec env --default-signal=INT "$@" \
+       >"$work/console.out" 2>"$work/console.err") &
+    console_pid=$!
+    wait_for 10 console_settled || true
+    grep -q 'Running on' "$work/console.err" && return 0
+    stop "$console_pid" INT || true
+    console_pid=""
+    if ((SECONDS >= deadline)); then
+      echo "the console (${*: -1}) could not bind port $port" >&2
+      exit 1
+    fi
+    mv "$work/console.err" "$work/console.err.previous"
+  done
+}

@@ -117,35 +117,9 @@ mkdir "$work/bin"
 printf '#!/bin/sh\nexit 0\n' > "$work/bin/xdg-open"
 chmod +x "$work/bin/xdg-open"
 
-port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }
-port_free() { ! port_in_use; }
-console_settled() {
-  grep -qE 'Running on|Could not bind' "$work/console.err" 2>/dev/null ||
-    ! running "$console_pid"
-}
-
-# Other tests use the same fixed port: wait for it, and start again when
-# another program took it first.
-deadline=$((SECONDS + 60))
-while :; do
-  if ! wait_for $((deadline - SECONDS)) port_free; then
-    echo "port $port stayed busy for 60 s" >&2
-    exit 1
-  fi
-  (cd "$work" && PATH="$work/bin:$PATH" TESSARIN_PREFIX_HOST=127.0.0.1 \
-     TESSARIN_PREFIX_PORT="$service_port" TESSARIN_PREFIX_CA_FILE="$service_ca" \
-     exec env --default-signal=INT "$console_binary" > console.out 2> console.err) &
-  console_pid=$!
-  wait_for 10 console_settled || true
-  grep -q 'Running on' "$work/console.err" && break
-  stop "$console_pid" INT || true
-  console_pid=""
-  if ((SECONDS >= deadline)); then
-    echo "the console could not bind port $port" >&2
-    exit 1
-  fi
-  mv "$work/console.err" "$work/console.err.previous"
-done
+start_console_on_fixed_port "$work" PATH="$work/bin:$PATH" \
+  TESSARIN_PREFIX_HOST=127.0.0.1 TESSARIN_PREFIX_PORT="$service_port" \
+  TESSARIN_PREFIX_CA_FILE="$service_ca" "$console_binary"
 
 export PREFIX_SERVICE_URL="https://127.0.0.1:$service_port"
 export PREFIX_SERVICE_CA="$service_ca"

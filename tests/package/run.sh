@@ -115,35 +115,9 @@ printf '%s\n' "\$*" >>"$work/opened"
 EOF
 chmod +x "$work/bin/xdg-open"
 
-port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }
-port_free() { ! port_in_use; }
-console_settled() {
-  grep -qE 'Running on|Could not bind' "$work/console.err" 2>/dev/null ||
-    ! running "$console_pid"
-}
-
-# Programs outside CTest may hold the fixed port for a while: wait for it,
-# and start again when another program took it first.
-deadline=$((SECONDS + 60))
-while :; do
-  if ! wait_for $((deadline - SECONDS)) port_free; then
-    echo "port $port stayed busy for 60 s" >&2
-    exit 1
-  fi
-  (cd "$work/directory" && PATH="$work/bin:$PATH" \
-     exec env --default-signal=INT "$root/usr/bin/tessarin" \
-       >"$work/console.out" 2>"$work/console.err") &
-  console_pid=$!
-  wait_for 10 console_settled || true
-  grep -q 'Running on' "$work/console.err" && break
-  stop "$console_pid" INT || true
-  console_pid=""
-  if ((SECONDS >= deadline)); then
-    echo "the unpacked tessarin could not bind port $port" >&2
-    exit 1
-  fi
-  mv "$work/console.err" "$work/console.err.previous"
-done
+# Programs outside CTest may hold the fixed port for a while.
+start_console_on_fixed_port "$work/directory" PATH="$work/bin:$PATH" \
+  "$root/usr/bin/tessarin"
 
 # Searches: the form fields, and a row the answer must show.
 cloudflare='<td>13335</td><td>CLOUDFLARENET</td><td>Content</td><td>US</td>'
