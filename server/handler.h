@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "server/answer_body.h"
 #include "server/decoding.h"
 #include "server/settings.h"
 
@@ -27,10 +28,20 @@ struct Answer {
   int status = 200;
   std::string content_type = "text/html; charset=utf-8";
   std::vector<std::pair<std::string, std::string>> headers;
+  // The body, followed by `more_body` (see room_to_append). The HTTP layer
+  // takes them over as they are and sends them from where they were
+  // written, with Content-Length unless `chunked`.
   std::string body;
-  // Hand the body to the HTTP layer in pieces: it goes out with chunked
-  // transfer coding and without Content-Length.
+  BodyParts more_body;
+  // Send the body with chunked transfer coding and without Content-Length.
   bool chunked = false;
+  // When set, the body is produced while it is sent, chunked, in place of
+  // `body`. The HTTP layer runs it once before answering, as far as its
+  // first chunk, so that a failure there still gets the diagnostic page;
+  // a body that fits in that chunk is sent from that run. Otherwise it
+  // runs again as the answer goes out, and a failure part of the way cuts
+  // the answer off with a reset and a note in the request log.
+  BodyWriter write_body;
 };
 
 // Adds header `name` with the UTF-8 text `value`, written as ISO-8859-1.

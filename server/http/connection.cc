@@ -229,6 +229,10 @@ std::chrono::microseconds limit(time_t seconds, time_t microseconds) {
 
 const ConnectionFacts& current_connection() { return facts_of_this_thread; }
 
+void note_answer_failed() {
+  facts_of_this_thread.delivery = Delivery::kAnswerFailed;
+}
+
 const std::string& requested_method(const httplib::Request& req) {
   const std::string& unknown = facts_of_this_thread.unknown_method;
   return unknown.empty() ? req.method : unknown;
