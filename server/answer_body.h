@@ -30,34 +30,31 @@ std::string& room_to_append(std::string& first, BodyParts& more,
 
 // Where a body produced while it is sent goes. The producer appends to
 // text() and calls pass_on() after each piece; once text() holds a chunk's
-// worth the sink sends it from that buffer, which is then emptied and
-// reused, so the whole body is never held at once.
+// worth the sink takes it over as it is and leaves text() empty (with a
+// buffer of its own again), so the whole body is never held at once.
 class BodySink {
  public:
-  explicit BodySink(size_t chunk_size) : chunk_size_(chunk_size) {
-    text_.reserve(chunk_size + chunk_size / 4);
-  }
+  explicit BodySink(size_t chunk_size) : chunk_size_(chunk_size) {}
   virtual ~BodySink() = default;
   std::string& text() { return text_; }
   void pass_on() {
-    if (text_.size() < chunk_size_) return;
-    send_chunk(text_);
-    text_.clear();
+    if (text_.size() >= chunk_size_) hand_over(text_);
   }
 
  protected:
-  // Sends `bytes` on; throws to stop the producer when the body cannot go
-  // on.
-  virtual void send_chunk(const std::string& bytes) = 0;
+  // Takes `text` over and leaves it empty; throws to stop the producer
+  // when the body cannot go on.
+  virtual void hand_over(std::string& text) = 0;
+  size_t chunk_size() const { return chunk_size_; }
 
  private:
   const size_t chunk_size_;
   std::string text_;
 };
 
-// Produces a whole body into `sink`; throws what the production throws.
-// May be called more than once for one answer (see Answer::write_body), so
-// it must depend on nothing but what it captured.
+// Produces a whole body into `sink`; throws what the production throws. It
+// runs on a thread of its own after the handler has returned, so it must
+// depend on nothing but what it captured.
 using BodyWriter = std::function<void(BodySink& sink)>;
 
 }  // namespace tessarin

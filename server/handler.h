@@ -22,6 +22,9 @@ struct Call {
   FormFields form;
 };
 
+// How far a body writer runs before its answer starts (see Answer).
+inline constexpr size_t kBodyAhead = 1024 * 1024;
+
 // A handler's answer. Header values are stored as the ISO-8859-1 bytes that
 // go on the wire; add them with add_header().
 struct Answer {
@@ -36,11 +39,10 @@ struct Answer {
   // Send the body with chunked transfer coding and without Content-Length.
   bool chunked = false;
   // When set, the body is produced while it is sent, chunked, in place of
-  // `body`. The HTTP layer runs it once before answering, as far as its
-  // first chunk, so that a failure there still gets the diagnostic page;
-  // a body that fits in that chunk is sent from that run. Otherwise it
-  // runs again as the answer goes out, and a failure part of the way cuts
-  // the answer off with a reset and a note in the request log.
+  // `body`, by the writer on a thread of its own. The answer waits until
+  // the writer has finished or written kBodyAhead bytes, so that a failure
+  // by then still gets the diagnostic page; a failure later cuts the
+  // answer off with a reset and a note in the request log.
   BodyWriter write_body;
 };
 

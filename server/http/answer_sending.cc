@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "server/http/body_pipe.h"
 #include "server/http/connection.h"
 
 namespace tessarin {
@@ -13,8 +14,7 @@ namespace {
 
 // A produced body goes out in chunks of this size: large enough that the
 // framing and the system calls per chunk cost nothing next to the bytes,
-// small enough that the buffer stays in the cache and the export holds next
-// to nothing of its body at any time.
+// small enough that the buffers stay in the cache.
 constexpr size_t kChunkSize = 64 * 1024;
 
 // Chunked transfer coding written around bytes that stay where they are: the
@@ -36,33 +36,6 @@ bool write_last_chunk(httplib::DataSink& sink) {
   return true;
 }
 
-// The trial run of a body writer ends here once its first chunk is full.
-struct FirstChunkFull {};
-
-class TrialSink : public BodySink {
- public:
-  TrialSink() : BodySink(kChunkSize) {}
-
- private:
-  void send_chunk(const std::string&) override { throw FirstChunkFull{}; }
-};
-
-// The client went away or read nothing for the idle limit: the writer is
-// stopped, and the connection's facts already say why.
-struct ClientStopped {};
-
-class SocketSink : public BodySink {
- public:
-  explicit SocketSink(httplib::DataSink& sink)
-      : BodySink(kChunkSize), sink_(sink) {}
-
- private:
-  void send_chunk(const std::string& bytes) override {
-    if (!write_chunk(sink_, bytes)) throw ClientStopped{};
-  }
-  httplib::DataSink& sink_;
-};
-
 // Without a length the library sends the provider's bytes as they come and
 // leaves the framing to us; the header says how they are framed.
 void send_chunked(httplib::Response& res, const std::string& content_type,
@@ -75,37 +48,34 @@ void send_chunked(httplib::Response& res, const std::string& content_type,
 
 void put_answer(Answer&& answer, httplib::Response& res,
                 LateFailureReport report_late) {
+  std::shared_ptr<BodyPipe> pipe;
   if (answer.write_body) {
-    TrialSink trial;
-    try {
-      answer.write_body(trial);
-      // The whole body fitted in the first chunk: sent from this run.
-      answer.body = std::move(trial.text());
-      answer.chunked = true;
-      answer.write_body = nullptr;
-    } catch (const FirstChunkFull&) {
-    }
+    // Started before the answer, so that what fails early still gets the
+    // diagnostic page instead of a cut-off answer.
+    pipe = std::make_shared<BodyPipe>(std::move(answer.write_body), kChunkSize,
+                                      kBodyAhead);
+    pipe->wait_until_ahead();
   }
   res.status = answer.status;
   for (auto& [name, value] : answer.headers) res.set_header(name, value);
 
-  if (answer.write_body) {
+  if (pipe) {
+    // The pipe ends with the response: a writer still running then (its
+    // client went away) is stopped and waited for.
     send_chunked(res, answer.content_type,
-                 [writer = std::move(answer.write_body),
-                  report_late = std::move(report_late)](
+                 [pipe, report_late = std::move(report_late)](
                      size_t, httplib::DataSink& sink) {
-                   SocketSink out(sink);
+                   std::string chunk;
                    try {
-                     writer(out);
-                   } catch (const ClientStopped&) {
-                     return false;
+                     while (pipe->next(chunk)) {
+                       if (!write_chunk(sink, chunk)) return false;
+                     }
                    } catch (...) {
                      report_late(std::current_exception());
                      note_answer_failed();
                      return false;
                    }
-                   return write_chunk(sink, out.text()) &&
-                          write_last_chunk(sink);
+                   return write_last_chunk(sink);
                  });
     return;
   }

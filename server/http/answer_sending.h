@@ -16,10 +16,11 @@ namespace tessarin {
 using LateFailureReport = std::function<void(std::exception_ptr failure)>;
 
 // Makes `res` send `answer`: status, headers, and the body taken over as it
-// is (Content-Length for a body in parts, chunked transfer coding for a
-// chunked or produced one). Runs a body writer as far as its first chunk;
-// throws what that run throws, leaving `res` to be replaced. A later
-// failure of the writer goes to `report_late` and cuts the answer off.
+// is (Content-Length unless chunked, chunked transfer coding for a
+// produced one). Starts a body writer and waits until it is kBodyAhead
+// bytes ahead; throws what it threw by then, leaving `res` to be replaced.
+// A later failure of the writer goes to `report_late` and cuts the answer
+// off.
 void put_answer(Answer&& answer, httplib::Response& res,
                 LateFailureReport report_late);
 
