@@ -266,6 +266,10 @@ bool ConsoleServer::process_and_close_socket(socket_t sock) {
     Delivery delivery = facts.delivery;
     if (delivery == Delivery::kWhole) {
       delivery = wait_until_sent(sock, idle_limit);
+    } else if (delivery == Delivery::kAnswerFailed) {
+      // What was produced before the failure still reaches the client
+      // before the reset.
+      wait_until_sent(sock, idle_limit);
     }
     write_held_log_line(
         request_log_,
