@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "tests/console_process.h"
+#include "tests/in_process_console.h"
 #include "tests/fixture_db.h"
 #include "tests/http_exchange.h"
-#include "tests/in_process_console.h"
 
 namespace tessarin::testing {
 namespace {
@@ -240,7 +240,8 @@ TEST_F(DirectoryFaults, LockedFileWaitsFiveSecondsThenFails) {
       EXPECT_LE(timed.seconds, c.at_most);
     }
   }
-  EXPECT_NE(console().log().find("database is locked"), std::string::npos);
+  EXPECT_NE(console().log().find("database is locked"),
+            std::string::npos);
 }
 
 // Searches, exports, a failing search and a burst of searches at once, over
@@ -271,8 +272,7 @@ TEST_F(DirectoryFaults, ServingNeverWritesTheDirectory) {
           << r.target << " " << r.term.substr(0, 10) << " " << r.field;
     }
     std::vector<std::future<Timed>> burst;
-    for (int i = 0; i < 8; ++i)
-      burst.push_back(search_in_background(port(), "/"));
+    for (int i = 0; i < 8; ++i) burst.push_back(search_in_background(port(), "/"));
     for (auto& pending : burst) EXPECT_EQ(pending.get().reply.status, 200);
     expect_unchanged(before, state_of(dir()));
   }
