@@ -153,6 +153,9 @@ TEST_F(ProgramSlowReader, SlowSenderWithShortPausesIsServed) {
 // meanwhile others are served, and the log says the answer was cut off. The
 // export, produced on a thread of its own while it is sent, stops with it.
 TEST_F(ProgramSlowReader, ReaderThatNeverReadsIsDroppedAfterTheIdleLimit) {
+  // The console falls idle first, so that what the answers of earlier tests
+  // left in its heap has gone back and cannot hide the page held here.
+  std::this_thread::sleep_for(seconds(3));
   const long threads_before = threads();
   const long memory_before = resident_kib();
   const auto start = std::chrono::steady_clock::now();
