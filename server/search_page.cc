@@ -2,9 +2,9 @@
 // the form was posted.
 #include <string>
 
-#include "base/text.h"
 #include "lookups/directory.h"
 #include "page/render.h"
+#include "base/text.h"
 #include "server/handlers.h"
 
 namespace tessarin {
