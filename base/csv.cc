@@ -6,8 +6,21 @@
 
 namespace tessarin {
 
+namespace {
+
+// find_first_of looks each byte up in the set with memchr, which made that
+// test the costliest step of writing a large export.
+bool needs_quotes(std::string_view text) {
+  for (char c : text) {
+    if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void append_csv_field(std::string& out, std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+  if (!needs_quotes(text)) {
     out += text;
     return;
   }

@@ -7,6 +7,12 @@ the latest one. Run through bench/run, which builds the optimised program
 and the 120,000-row directory first.
 
 usage: bench.py BUILD_DIR DATA_DIR [--runs N] [--results FILE]
+                [--only NAME,...] [--before TESSARIN_DEV]
+
+--only runs only the named benchmarks (pages, throughput, isolation,
+prefixes, browser, startup). --before names an earlier build of
+tessarin-dev whose page is timed in the same run, taking turns with the
+console under test, as the reference for the time to the page's first byte.
 """
 import argparse
 import datetime
@@ -35,7 +41,7 @@ URL = "http://127.0.0.1:%d" % PORT
 class Console:
     """The console program in `folder`, with a stub browser opener."""
 
-    def __init__(self, binary, folder, env=None):
+    def __init__(self, binary, folder, env=None, port=PORT):
         stub = os.path.join(folder, "stub-bin")
         os.makedirs(stub, exist_ok=True)
         opener = os.path.join(stub, "xdg-open")
@@ -51,7 +57,7 @@ class Console:
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         # From just before the exec to the first accepted connection.
         self.ready = None
-        if wait_for_port(PORT, self.process) is not None:
+        if wait_for_port(port, self.process) is not None:
             self.ready = time.perf_counter() - started
 
     def rss_kib(self, field="VmRSS"):
@@ -86,15 +92,22 @@ def wait_for_port(port, process=None, timeout=10.0):
 
 # --- measuring ----------------------------------------------------------------
 
-def curl(args):
-    """Whole request time in seconds and bytes received, from curl itself."""
+def curl_times(args):
+    """Whole request time and time to the answer's first byte in seconds,
+    and bytes received, from curl itself."""
     out = subprocess.run(
         ["curl", "-s", "-o", "/dev/null", "-w",
-         "%{time_total} %{size_download} %{http_code}"] + args,
-        check=True, capture_output=True, text=True).stdout.split()
-    if out[2] != "200":
-        raise RuntimeError("status %s for %s" % (out[2], args))
-    return float(out[0]), int(out[1])
+         "%{time_total} %{time_starttransfer} %{size_download} %{http_code}"]
+        + args, check=True, capture_output=True, text=True).stdout.split()
+    if out[3] != "200":
+        raise RuntimeError("status %s for %s" % (out[3], args))
+    return float(out[0]), float(out[1]), int(out[2])
+
+
+def curl(args):
+    """Whole request time in seconds and bytes received, from curl itself."""
+    total, _, size = curl_times(args)
+    return total, size
 
 
 def wall(command, cwd=None):
@@ -131,22 +144,66 @@ def selective_term(db_path):
     return best
 
 
-def bench_search_pages(build, data, runs, rows):
+EVERY_ROW = ["-X", "POST", "-d", "search_term="]
+
+
+def taking_turns(runs, *measures):
+    """The median of each measure over `runs` rounds in which they take
+    turns, after one round to warm caches: load from elsewhere on the
+    machine then falls on each alike."""
+    samples = [[] for _ in measures]
+    for round_number in range(runs + 1):
+        for i, measure in enumerate(measures):
+            value = measure()
+            if round_number > 0:
+                samples[i].append(value)
+    return [median(s) for s in samples]
+
+
+def bench_search_pages(build, data, runs, rows, before=None):
     console = Console(os.path.join(build, "tessarin"), data)
     db = os.path.join(data, "asn.db")
     every = "SELECT * FROM asn WHERE asn LIKE '%%'"
-    page = repeat(runs, lambda: curl(["-X", "POST", "-d", "search_term=",
-                                      URL + "/"])[0])
-    page_ref = repeat(runs, lambda: wall(["sqlite3", "-html", db, every]))
-    rows.append(("Search page, every row (POST /)", page, "sqlite3 -html",
-                 page_ref, page / page_ref, "<= 1.5", page / page_ref <= 1.5))
+    page_samples = []
 
-    export = repeat(runs, lambda: curl(["-X", "POST", "-d", "search_term=",
-                                        URL + "/export_csv"])[0])
-    export_ref = repeat(runs, lambda: wall(["sqlite3", "-csv", db, every]))
+    def page_times():
+        total, first_byte, _ = curl_times(EVERY_ROW + [URL + "/"])
+        page_samples.append(first_byte)
+        return total
+
+    page, page_ref = taking_turns(
+        runs, page_times,
+        lambda: wall(["sqlite3", "-html", db, every]))
+    rows.append(("Search page, every row (POST /)", page, "sqlite3 -html",
+                 page_ref, page / page_ref, "<= 1.2", page / page_ref <= 1.2))
+
+    # The first byte of the page waits for all of it: its length goes first.
+    first_byte = median(page_samples[1:])
+    if before:
+        # The earlier build, on a port of its own, taking turns with ours.
+        old_port = PORT + 1
+        old = Console(before, data, {"TESSARIN_PORT": str(old_port)},
+                      port=old_port)
+        first_byte, first_byte_before = taking_turns(
+            runs, lambda: curl_times(EVERY_ROW + [URL + "/"])[1],
+            lambda: curl_times(
+                EVERY_ROW + ["http://127.0.0.1:%d/" % old_port])[1])
+        old.stop()
+        rows.append(("Search page, every row: time to first byte (s)",
+                     first_byte, "earlier build, same run (s)",
+                     first_byte_before, first_byte / first_byte_before,
+                     "<= 0.5", first_byte / first_byte_before <= 0.5))
+    else:
+        rows.append(("Search page, every row: time to first byte (s)",
+                     first_byte, "whole page (s)", page, first_byte / page,
+                     "report", True))
+
+    export, export_ref = taking_turns(
+        runs, lambda: curl(EVERY_ROW + [URL + "/export_csv"])[0],
+        lambda: wall(["sqlite3", "-csv", db, every]))
     rows.append(("Table export, every row (POST /export_csv)", export,
-                 "sqlite3 -csv", export_ref, export / export_ref, "<= 1.2",
-                 export / export_ref <= 1.2))
+                 "sqlite3 -csv", export_ref, export / export_ref, "<= 1.1",
+                 export / export_ref <= 1.1))
 
     term, count = selective_term(db)
     field = "search_term=%s&search_by=Name" % term.replace(" ", "+")
@@ -173,7 +230,8 @@ def bench_search_pages(build, data, runs, rows):
         peaks.append((console.rss_kib("VmHWM") - idle) * 1024)
     growth = max(peaks)
     rows.append(("Export peak memory above idle (bytes, worst of 3)", growth,
-                 "CSV size", size, growth / size, "<= 2", growth / size <= 2))
+                 "CSV size", size, growth / size, "<= 1.5",
+                 growth / size <= 1.5))
     console.stop()
 
 
@@ -382,25 +440,44 @@ def table(rows):
     return "\n".join(lines)
 
 
+BENCHMARKS = ["pages", "throughput", "isolation", "prefixes", "browser",
+              "startup"]
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build")
     parser.add_argument("data")
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--results")
+    parser.add_argument("--only", default=",".join(BENCHMARKS))
+    parser.add_argument("--before")
     args = parser.parse_args()
+    only = args.only.split(",")
+    unknown = set(only) - set(BENCHMARKS)
+    if unknown:
+        sys.exit("no benchmark named %s; there are %s"
+                 % (", ".join(sorted(unknown)), ", ".join(BENCHMARKS)))
     if wait_for_port(PORT, timeout=0.05) is not None:
         sys.exit("port %d is in use: stop the console first" % PORT)
 
     rows = []
     with tempfile.TemporaryDirectory() as folder:
         authority = services.TestAuthority(folder)
-        bench_search_pages(args.build, args.data, args.runs, rows)
-        bench_throughput(args.build, args.data, args.runs, rows)
-        bench_isolation(args.build, args.data, args.runs, rows, authority)
-        bench_prefix_volume(args.build, args.data, args.runs, rows, authority)
-        bench_browser_page(args.build, args.data, args.runs, rows)
-        bench_startup(args.build, args.runs, rows)
+        if "pages" in only:
+            bench_search_pages(args.build, args.data, args.runs, rows,
+                               args.before)
+        if "throughput" in only:
+            bench_throughput(args.build, args.data, args.runs, rows)
+        if "isolation" in only:
+            bench_isolation(args.build, args.data, args.runs, rows, authority)
+        if "prefixes" in only:
+            bench_prefix_volume(args.build, args.data, args.runs, rows,
+                                authority)
+        if "browser" in only:
+            bench_browser_page(args.build, args.data, args.runs, rows)
+        if "startup" in only:
+            bench_startup(args.build, args.runs, rows)
 
     report = table(rows)
     print(report)

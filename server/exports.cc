@@ -24,17 +24,22 @@ Answer csv_download(std::string body, std::string_view file_name) {
 
 Answer export_csv(const Settings& settings, const Call& call) {
   auto [search_term, search_by] = parse_search(call);
-  // The file of every row is about as large as the directory file; room
-  // for that up front keeps growth from doubling the memory the export
-  // holds at its peak.
-  std::string body;
-  body.reserve(whole_directory_room(125, settings.db_file));
-  append_csv_record(body, {"ASN", "Name", "Type", "Location"});
-  scan_directory(
-      search_term, search_by,
-      [&body](const DirectoryRow& row) { append_csv_row(body, row); },
-      settings.db_file);
-  return csv_download(std::move(body), "asn_results.csv");
+  // Rows go out as they are read, a chunk at a time: the file of every row
+  // is about as large as the directory file, and is never held whole.
+  Answer answer = csv_download("", "asn_results.csv");
+  answer.write_body = [term = std::string(search_term),
+                       field = std::string(search_by),
+                       db_file = settings.db_file](BodySink& sink) {
+    append_csv_record(sink.text(), {"ASN", "Name", "Type", "Location"});
+    scan_directory(
+        term, field,
+        [&sink](const DirectoryRow& row) {
+          append_csv_row(sink.text(), row);
+          sink.pass_on();
+        },
+        db_file);
+  };
+  return answer;
 }
 
 Answer export_ranges_csv(const Settings& settings, const Call& call) {

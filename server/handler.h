@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "server/answer_body.h"
 #include "server/decoding.h"
 #include "server/settings.h"
 
@@ -21,16 +22,28 @@ struct Call {
   FormFields form;
 };
 
+// How far a body writer runs before its answer starts (see Answer).
+inline constexpr size_t kBodyAhead = 1024 * 1024;
+
 // A handler's answer. Header values are stored as the ISO-8859-1 bytes that
 // go on the wire; add them with add_header().
 struct Answer {
   int status = 200;
   std::string content_type = "text/html; charset=utf-8";
   std::vector<std::pair<std::string, std::string>> headers;
+  // The body, followed by `more_body` (see room_to_append). The HTTP layer
+  // takes them over as they are and sends them from where they were
+  // written, with Content-Length unless `chunked`.
   std::string body;
-  // Hand the body to the HTTP layer in pieces: it goes out with chunked
-  // transfer coding and without Content-Length.
+  BodyParts more_body;
+  // Send the body with chunked transfer coding and without Content-Length.
   bool chunked = false;
+  // When set, the body is produced while it is sent, chunked, in place of
+  // `body`, by the writer on a thread of its own. The answer waits until
+  // the writer has finished or written kBodyAhead bytes, so that a failure
+  // by then still gets the diagnostic page; a failure later cuts the
+  // answer off with a reset and a note in the request log.
+  BodyWriter write_body;
 };
 
 // Adds header `name` with the UTF-8 text `value`, written as ISO-8859-1.

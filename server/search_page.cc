@@ -23,19 +23,22 @@ Answer home(const Settings& settings, const Call& call) {
 
   // Rows are written straight into the page as they are read, rather than
   // collected first: a search with an empty term lists the whole directory.
+  // Written into parts that never move (see room_to_append): the page's
+  // size is known only at its end, and a page of every row runs to tens of
+  // megabytes.
   PageAroundRows page = render_page_around_rows(search_term, search_by);
-  // A page of every row takes about three times the directory file.
-  answer.body.reserve(whole_directory_room(300, settings.db_file));
-  answer.body += page.head;
+  answer.body = std::move(page.head);
   size_t row_count = 0;
-  scan_directory(search_term, search_by,
-                 [&answer, &row_count](const DirectoryRow& row) {
-                   append_result_row(answer.body, row);
-                   ++row_count;
-                 },
-                 settings.db_file);
+  scan_directory(
+      search_term, search_by,
+      [&answer, &row_count](const DirectoryRow& row) {
+        append_result_row(room_to_append(answer.body, answer.more_body), row);
+        ++row_count;
+      },
+      settings.db_file);
   if (row_count > 0) {
-    answer.body += page.tail;
+    room_to_append(answer.body, answer.more_body, page.tail.size()) +=
+        page.tail;
   } else {
     inputs.has_results = true;
     inputs.search_term = search_term;

@@ -160,6 +160,56 @@ TEST_F(DirectoryFaults, DamagedFilesFailWithTheEngineMessage) {
   EXPECT_NE(reply.body.find(kKnownRow), std::string::npos);
 }
 
+// A value the scan cannot read (text that is not valid UTF-8) in row
+// `bad_row` of 60,000, about 1.7 MB of CSV. The export goes out as it is
+// read, after its first megabyte is ready: a failure before that gets the
+// diagnostic page, a failure after it cuts the answer off, which a client
+// sees as a chunked body without its last chunk and a reset, never as a
+// whole file; the request log says so. The page is built whole first.
+TEST_F(DirectoryFaults, UnreadableValueFailsTheAnswerItReaches) {
+  struct Case {
+    const char* target;
+    int bad_row;
+    int status;
+    bool cut_off;
+  } cases[] = {
+      {"/export_csv", 100, 500, false},
+      {"/export_csv", 50000, 200, true},
+      {"/", 50000, 500, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.target) + ", row " + std::to_string(c.bad_row));
+    install_sql(dir(),
+                "CREATE TABLE asn (asn, name, type, location);"
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM "
+                "n WHERE i < 60000) INSERT INTO asn SELECT 'AS' || i, CASE i "
+                "WHEN " +
+                    std::to_string(c.bad_row) +
+                    " THEN CAST(x'4EFF' AS TEXT) ELSE 'Network ' || i END, "
+                    "'NSP', 'DE' FROM n;");
+    size_t log_before = console().log().size();
+    HttpReply reply = post_search(port(), c.target, "", "ASN");
+    EXPECT_EQ(reply.status, c.status) << reply.raw.substr(0, 300);
+    std::string log = console().log().substr(log_before);
+    EXPECT_NE(log.find("DirectoryError (datatype mismatch)"), std::string::npos)
+        << log;
+    if (c.cut_off) {
+      EXPECT_TRUE(reply.chunked);
+      EXPECT_FALSE(reply.complete);
+      // Every row before the bad one, at least the first megabyte of them.
+      EXPECT_GT(reply.raw.size(), size_t{1024 * 1024});
+      EXPECT_EQ(reply.raw.find("AS" + std::to_string(c.bad_row) + ","),
+                std::string::npos);
+      EXPECT_NE(log.find("\" 200 - answer cut off: producing it failed after "),
+                std::string::npos)
+          << log;
+    } else {
+      EXPECT_TRUE(reply.complete);
+      EXPECT_NE(reply.body.find("decode text"), std::string::npos);
+    }
+  }
+}
+
 // The engine waits up to 5 s for a writer's lock. Two requests at once show
 // that each waits on its own: neither queues behind the other.
 TEST_F(DirectoryFaults, LockedFileWaitsFiveSecondsThenFails) {

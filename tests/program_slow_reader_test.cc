@@ -150,13 +150,19 @@ TEST_F(ProgramSlowReader, SlowSenderWithShortPausesIsServed) {
 }
 
 // A client that never reads holds its thread only until the idle limit;
-// meanwhile others are served, and the log says the answer was cut off.
+// meanwhile others are served, and the log says the answer was cut off. The
+// export, produced on a thread of its own while it is sent, stops with it.
 TEST_F(ProgramSlowReader, ReaderThatNeverReadsIsDroppedAfterTheIdleLimit) {
+  // The console falls idle first, so that what the answers of earlier tests
+  // left in its heap has gone back and cannot hide the page held here.
+  std::this_thread::sleep_for(seconds(3));
   const long threads_before = threads();
   const long memory_before = resident_kib();
   const auto start = std::chrono::steady_clock::now();
   IdleReader idle(port(),
                   post_request(port(), "/", "search_term=&search_by=ASN"));
+  IdleReader idle_export(port(), post_request(port(), "/export_csv",
+                                              "search_term=&search_by=ASN"));
 
   std::this_thread::sleep_for(seconds(2));
   const long memory_held = resident_kib();
@@ -165,8 +171,9 @@ TEST_F(ProgramSlowReader, ReaderThatNeverReadsIsDroppedAfterTheIdleLimit) {
   EXPECT_TRUE(other.complete);
   EXPECT_EQ(count(other.body, "Ranges</button></td></tr>"), 1u);
 
-  const std::string line = wait_for_log_line(
-      "answer cut off", kClientIdleLimit + seconds(30));
+  const std::string line =
+      wait_for_log_line("\"POST / HTTP/1.1\" 200 - answer cut off",
+                        kClientIdleLimit + seconds(30));
   const auto waited = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(line.empty()) << console().standard_error();
   EXPECT_GE(waited, kClientIdleLimit);
@@ -185,6 +192,17 @@ TEST_F(ProgramSlowReader, ReaderThatNeverReadsIsDroppedAfterTheIdleLimit) {
   size_t length = std::stoul(raw.substr(length_at + 16));
   size_t body = raw.size() - (raw.find("\r\n\r\n") + 4);
   EXPECT_LT(body, length);
+
+  // The export ends without its last chunk.
+  const std::string export_line = wait_for_log_line(
+      "\"POST /export_csv HTTP/1.1\" 200 - answer cut off: the client read "
+      "nothing for",
+      seconds(30));
+  EXPECT_FALSE(export_line.empty()) << console().standard_error();
+  std::string export_raw = idle_export.read_rest();
+  EXPECT_TRUE(export_raw.starts_with("HTTP/1.1 200 OK\r\n"))
+      << export_raw.substr(0, 200);
+  EXPECT_EQ(export_raw.find("\r\n0\r\n\r\n"), std::string::npos);
 
   // The thread and the answer's memory come back once the console has
   // been idle for a while. Under AddressSanitizer freed memory stays in

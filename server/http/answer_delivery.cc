@@ -100,6 +100,9 @@ std::string delivery_note(Delivery delivery, uint64_t bytes_taken,
     case Delivery::kClientGone:
       return "answer cut off: the client closed the connection after " +
              std::to_string(bytes_taken) + " bytes";
+    case Delivery::kAnswerFailed:
+      return "answer cut off: producing it failed after " +
+             std::to_string(bytes_taken) + " bytes";
   }
   return "";
 }

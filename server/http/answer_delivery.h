@@ -18,9 +18,10 @@ inline constexpr std::chrono::seconds kClientIdleLimit{60};
 
 // How an answer fared on its way to the client.
 enum class Delivery {
-  kWhole,       // every byte written went out to the client
-  kClientIdle,  // the client took no byte for kClientIdleLimit
-  kClientGone,  // the client closed or reset the connection first
+  kWhole,         // every byte written went out to the client
+  kClientIdle,    // the client took no byte for kClientIdleLimit
+  kClientGone,    // the client closed or reset the connection first
+  kAnswerFailed,  // producing the answer failed after it had started
 };
 
 // Waits until every byte written to `sock` has left it for the client:

@@ -229,6 +229,10 @@ std::chrono::microseconds limit(time_t seconds, time_t microseconds) {
 
 const ConnectionFacts& current_connection() { return facts_of_this_thread; }
 
+void note_answer_failed() {
+  facts_of_this_thread.delivery = Delivery::kAnswerFailed;
+}
+
 const std::string& requested_method(const httplib::Request& req) {
   const std::string& unknown = facts_of_this_thread.unknown_method;
   return unknown.empty() ? req.method : unknown;
@@ -262,6 +266,10 @@ bool ConsoleServer::process_and_close_socket(socket_t sock) {
     Delivery delivery = facts.delivery;
     if (delivery == Delivery::kWhole) {
       delivery = wait_until_sent(sock, idle_limit);
+    } else if (delivery == Delivery::kAnswerFailed) {
+      // What was produced before the failure still reaches the client
+      // before the reset.
+      wait_until_sent(sock, idle_limit);
     }
     write_held_log_line(
         request_log_,

@@ -36,6 +36,10 @@ inline constexpr size_t kMaxLoggedRequestLine = 1024;
 // The facts of the connection this thread is serving.
 const ConnectionFacts& current_connection();
 
+// Marks the answer of this thread's connection as failed part of the way:
+// the connection is then reset, and its log line says so.
+void note_answer_failed();
+
 // The name under which a request with an unknown method reaches the HTTP
 // library, which refuses methods outside its own list as unreadable; no
 // route serves it, so such a request ends up answered 404 or 405.

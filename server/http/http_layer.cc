@@ -11,6 +11,7 @@
 
 #include "base/ascii.h"
 #include "server/decoding.h"
+#include "server/http/answer_sending.h"
 #include "server/http/connection.h"
 #include "server/http/request_forms.h"
 #include "server/http/request_log.h"
@@ -22,7 +23,6 @@ namespace {
 
 constexpr char kServerName[] = "Tessarin/2.0";
 constexpr char kHtml[] = "text/html; charset=utf-8";
-constexpr size_t kChunkSize = 64 * 1024;
 
 constexpr char kTimedOut[] = "The request did not arrive in full in time.";
 
@@ -68,26 +68,6 @@ std::optional<RouteMatch> admit(const httplib::Request& req,
   return match;
 }
 
-void put_answer(Answer&& answer, httplib::Response& res) {
-  res.status = answer.status;
-  for (auto& [name, value] : answer.headers) res.set_header(name, value);
-  if (answer.chunked) {
-    auto body = std::make_shared<std::string>(std::move(answer.body));
-    res.set_chunked_content_provider(
-        answer.content_type, [body](size_t, httplib::DataSink& sink) {
-          for (size_t offset = 0; offset < body->size(); offset += kChunkSize) {
-            size_t size = std::min(kChunkSize, body->size() - offset);
-            if (!sink.write(body->data() + offset, size)) return false;
-          }
-          sink.done();
-          return true;
-        });
-  } else {
-    res.body = std::move(answer.body);
-    res.set_header("Content-Type", answer.content_type);
-  }
-}
-
 void serve(const httplib::Request& req, httplib::Response& res,
            std::span<const Route> routes, const Settings& settings,
            const httplib::ContentReader* reader) {
@@ -107,15 +87,19 @@ void serve(const httplib::Request& req, httplib::Response& res,
   if (!match) return;
   if (!reader) form = form_of_read_body(req);
   Call call{requested_method(req), std::move(match->params), std::move(form)};
-  try {
-    put_answer(match->route->handler(settings, call), res);
-  } catch (...) {
-    FailureReport report =
-        describe_failure(std::current_exception(), match->route->handler_name,
-                         request_line(req));
+  std::string_view handler_name = match->route->handler_name;
+  auto log_failure = [handler_name, line = request_line(req),
+                      &settings](std::exception_ptr failure) {
+    FailureReport report = describe_failure(failure, handler_name, line);
     std::string text = diagnostic_text(report);
     std::fwrite(text.data(), 1, text.size(), settings.request_log);
     std::fflush(settings.request_log);
+    return report;
+  };
+  try {
+    put_answer(match->route->handler(settings, call), res, log_failure);
+  } catch (...) {
+    FailureReport report = log_failure(std::current_exception());
     res = httplib::Response();
     res.status = 500;
     res.body = diagnostic_page(report);

@@ -23,6 +23,12 @@
 //    time limits our stream applies.
 //  - new_task_queue  (public member): a thread per request
 //    (request_threads.cc).
+//  - Response::body is written to the stream from where it is, and
+//    set_content_provider hands each DataSink::write straight to the
+//    stream: with a length after Content-Length, without one as the bytes
+//    come, adding no framing, so that a "Transfer-Encoding: chunked" header
+//    of ours with chunks framed by us goes out as set (answer_sending.cc).
+//    Nothing of an answer's body is copied on the way.
 //  - The pre-routing handler may change the request (const_cast): it drops
 //    Accept-Encoding and Range and fixes the path the library matches, so
 //    that routing works from the raw target (http_layer.cc).
