@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -227,16 +228,39 @@ TEST_F(AddressSearchTest, APrefixListsAtMostTheLimitAndCountsTheRest) {
   EXPECT_EQ(whole.terms[0].match.more_specifics_left_out, 0u);
 }
 
-TEST_F(AddressSearchTest, DirectoryWithoutRoutesSaysSoAndAsnTableIsRequired) {
+// Whether a writer could take the file at once: no search left its
+// connection or its read transaction behind.
+bool exclusive_lock_free(const fs::path& file) {
+  try {
+    run_sql(file, "BEGIN EXCLUSIVE; ROLLBACK;");
+    return true;
+  } catch (const std::runtime_error&) {
+    return false;
+  }
+}
+
+TEST_F(AddressSearchTest, MissingTablesAreReportedAndLeaveNoLockBehind) {
   const fs::path plain = dir_.path() / "plain.db";
   run_sql(plain, "CREATE TABLE asn (asn, name, type, location);");
-  const std::vector<AddressTerm> terms = read_ok("192.0.2.1");
+  const std::vector<AddressTerm> terms = read_ok("10.0.1.1");
   EXPECT_FALSE(search_addresses(terms, kMaxMoreSpecifics, plain).has_routes);
+  EXPECT_TRUE(exclusive_lock_free(plain));
 
   const fs::path no_asn = dir_.path() / "no_asn.db";
   run_sql(no_asn, "CREATE TABLE placeholder (x);");
   write_routes(no_asn, kRoutes, {true, false});
-  EXPECT_THROW(search_addresses(terms, kMaxMoreSpecifics, no_asn), Failure);
+  try {
+    search_addresses(terms, kMaxMoreSpecifics, no_asn);
+    ADD_FAILURE() << "a directory without asn was searched";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(std::string(failure.what()), "no such table: asn");
+  }
+  EXPECT_TRUE(exclusive_lock_free(no_asn));
+
+  const std::string file = directory({true, true});
+  EXPECT_EQ(search_addresses(terms, kMaxMoreSpecifics, file).origins,
+            std::vector<int64_t>{64501});
+  EXPECT_TRUE(exclusive_lock_free(file));
 }
 
 TEST(AddressTermsTest, ReadsListsAndRefusesWhatIsNotAnAddressOrPrefix) {
