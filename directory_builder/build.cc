@@ -5,7 +5,7 @@
 
 #include "directory_builder/atomic_writer.h"
 #include "directory_builder/merge.h"
-#include "directory_builder/sources.h"
+#include "directory_builder/readers/sources.h"
 
 namespace tessarin::directory_builder {
 namespace {

@@ -1,4 +1,4 @@
-#include "directory_builder/sources.h"
+#include "directory_builder/readers/sources.h"
 
 #include <cerrno>
 #include <cstring>
@@ -6,10 +6,10 @@
 
 #include "base/ascii.h"
 #include "base/text.h"
-#include "directory_builder/ip_location_asn.h"
-#include "directory_builder/peeringdb_net.h"
+#include "directory_builder/readers/ip_location_asn.h"
+#include "directory_builder/readers/peeringdb_net.h"
+#include "directory_builder/readers/ripe_as_names.h"
 #include "directory_builder/record.h"
-#include "directory_builder/ripe_as_names.h"
 
 namespace tessarin::directory_builder {
 namespace {

@@ -1,7 +1,7 @@
 // The source files of a build: their formats' names, recognising a format by
 // content, and handing an opened source to the reader for its format.
-#ifndef TESSARIN_DIRECTORY_BUILDER_SOURCES_H_
-#define TESSARIN_DIRECTORY_BUILDER_SOURCES_H_
+#ifndef TESSARIN_DIRECTORY_BUILDER_READERS_SOURCES_H_
+#define TESSARIN_DIRECTORY_BUILDER_READERS_SOURCES_H_
 
 #include <cstdio>
 #include <filesystem>
@@ -49,4 +49,4 @@ void read_source(OpenedSource& source, const std::string& label,
 
 }  // namespace tessarin::directory_builder
 
-#endif  // TESSARIN_DIRECTORY_BUILDER_SOURCES_H_
+#endif  // TESSARIN_DIRECTORY_BUILDER_READERS_SOURCES_H_
