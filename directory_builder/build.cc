@@ -1,7 +1,7 @@
 #include "directory_builder/build.h"
 
+#include <algorithm>
 #include <chrono>
-#include <unordered_set>
 #include <utility>
 
 #include "base/routes_table.h"
@@ -77,13 +77,16 @@ class MergingSink : public RecordSink {
 // account.
 class CollectingRouteSink : public RouteSink {
  public:
-  CollectingRouteSink(RouteSet& routes, SourceReport& report,
+  CollectingRouteSink(RouteSet& routes, uint8_t source, SourceReport& report,
                       BuildReport& build, const BuildHooks& hooks)
-      : routes_(routes), report_(report), build_(build), hooks_(hooks) {}
+      : routes_(routes),
+        source_(source),
+        report_(report),
+        build_(build),
+        hooks_(hooks) {}
 
   void accept(const RouteRecord& route) override {
-    routes_.add(route);
-    origins_.insert(route.origin);
+    routes_.add(route, source_);
     ++report_.records;
     tick();
   }
@@ -100,9 +103,6 @@ class CollectingRouteSink : public RouteSink {
     }
     tick();
   }
-
-  // The origins of the routes kept, to count the rows this source filled.
-  std::unordered_set<uint32_t> take_origins() { return std::move(origins_); }
 
  private:
   uint64_t lines() const {
@@ -122,17 +122,22 @@ class CollectingRouteSink : public RouteSink {
   }
 
   RouteSet& routes_;
+  uint8_t source_;
   SourceReport& report_;
   BuildReport& build_;
   const BuildHooks& hooks_;
-  std::unordered_set<uint32_t> origins_;
   Clock::time_point last_shown_ = Clock::now();
 };
 
+// The rows (ascending by ASN) whose ASN is among `origins` (ascending).
 uint64_t rows_announcing(const std::vector<DirectoryEntry>& rows,
-                         const std::unordered_set<uint32_t>& origins) {
+                         const std::vector<uint32_t>& origins) {
   uint64_t filled = 0;
-  for (const DirectoryEntry& row : rows) filled += origins.count(row.number);
+  auto origin = origins.begin();
+  for (const DirectoryEntry& row : rows) {
+    while (origin != origins.end() && *origin < row.number) ++origin;
+    if (origin != origins.end() && *origin == row.number) ++filled;
+  }
   return filled;
 }
 
@@ -161,17 +166,23 @@ BuildReport build_directory(const std::filesystem::path& out,
 
   DirectoryMerge merge;
   RouteSet routes;
-  std::vector<std::unordered_set<uint32_t>> route_origins(opened.size());
+  // Each snapshot's routes carry its number among the snapshots, which
+  // fits in a byte; past 255 snapshots the rows filled are only counted
+  // for the first 255.
+  std::vector<uint8_t> snapshot(opened.size(), 0);
+  unsigned snapshots = 0;
   for (uint32_t i = 0; i < opened.size(); ++i) {
     SourceReport& source = report.sources[i];
-    report.has_routes |= source.format == SourceFormat::kRisWhoisDump;
+    if (source.format == SourceFormat::kRisWhoisDump) {
+      report.has_routes = true;
+      snapshot[i] = static_cast<uint8_t>(std::min(snapshots++, 255u));
+    }
     MergingSink sink(merge, source, i, report, hooks);
-    CollectingRouteSink route_sink(routes, source, report, hooks);
+    CollectingRouteSink route_sink(routes, snapshot[i], source, report, hooks);
     sink.show_progress();
     read_source(opened[i], source.label, sink, route_sink);
     opened[i].file.reset();  // a long build need not hold every file open
     source.repeated = merge.repeated(i);
-    route_origins[i] = route_sink.take_origins();
     report.rejected += source.rejected;
   }
   report.route_repeats = routes.finish();
@@ -181,10 +192,10 @@ BuildReport build_directory(const std::filesystem::path& out,
   MergedDirectory merged = merge.take(source_count);
   for (uint32_t i = 0; i < source_count; ++i) {
     if (report.sources[i].format == SourceFormat::kRisWhoisDump) {
-      merged.filled[i] = rows_announcing(merged.rows, route_origins[i]);
+      merged.filled[i] =
+          rows_announcing(merged.rows, routes.origins_of(snapshot[i]));
     }
   }
-  route_origins.clear();
   if (hooks.progress) hooks.progress("");
   if (merged.rows.empty()) {
     throw SourceError("the sources name no allocated ASN");

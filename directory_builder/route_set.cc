@@ -8,9 +8,19 @@
 namespace tessarin::directory_builder {
 namespace {
 
+// The address's 8 bytes from `at` as one big-endian number, so that two
+// comparisons order the 16 bytes as memcmp would, without its call.
+uint64_t half(const Address16& address, size_t at) {
+  uint64_t value;
+  std::memcpy(&value, address.data() + at, sizeof value);
+  return __builtin_bswap64(value);
+}
+
 bool key_less(const StoredRoute& a, const StoredRoute& b) {
-  const int first = std::memcmp(a.first.data(), b.first.data(), 16);
-  if (first != 0) return first < 0;
+  const uint64_t a_high = half(a.first, 0), b_high = half(b.first, 0);
+  if (a_high != b_high) return a_high < b_high;
+  const uint64_t a_low = half(a.first, 8), b_low = half(b.first, 8);
+  if (a_low != b_low) return a_low < b_low;
   if (a.bits != b.bits) return a.bits < b.bits;
   return a.origin < b.origin;
 }
@@ -21,14 +31,14 @@ bool same_key(const StoredRoute& a, const StoredRoute& b) {
 
 }  // namespace
 
-void RouteSet::add(const RouteRecord& route) {
+void RouteSet::add(const RouteRecord& route, uint8_t source) {
   // A prefix's text is at most 43 bytes ("ffff:...:ffff/128"); the reader
   // has parsed it, so anything longer cannot arrive.
   const std::string_view text = route.text.substr(0, UINT8_MAX);
   routes_.push_back(
       {route.prefix.first, route.origin, route.peers,
        static_cast<uint32_t>(texts_.size()), static_cast<uint8_t>(text.size()),
-       static_cast<uint8_t>(route.prefix.bits), route.prefix.is_v4});
+       static_cast<uint8_t>(route.prefix.bits), source, route.prefix.is_v4});
   texts_.append(text);
 }
 
@@ -64,6 +74,16 @@ std::vector<OriginRoutes> RouteSet::per_origin() const {
               return a.origin < b.origin;
             });
   return sorted;
+}
+
+std::vector<uint32_t> RouteSet::origins_of(uint8_t source) const {
+  std::vector<uint32_t> origins;
+  for (const StoredRoute& route : routes_) {
+    if (route.source == source) origins.push_back(route.origin);
+  }
+  std::sort(origins.begin(), origins.end());
+  origins.erase(std::unique(origins.begin(), origins.end()), origins.end());
+  return origins;
 }
 
 std::vector<int> RouteSet::lengths() const {

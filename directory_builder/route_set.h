@@ -21,7 +21,8 @@ struct StoredRoute {
   uint32_t peers;
   uint32_t text_offset;  // of the prefix text in the set's text store
   uint8_t text_size;
-  uint8_t bits;  // in the 16-byte form: an IPv4 /24 is 120
+  uint8_t bits;    // in the 16-byte form: an IPv4 /24 is 120
+  uint8_t source;  // which of the build's snapshots it came from (first)
   bool is_v4;
 };
 
@@ -34,12 +35,14 @@ struct OriginRoutes {
 
 class RouteSet {
  public:
-  // Keeps `route`, its prefix text copied.
-  void add(const RouteRecord& route);
+  // Keeps `route`, read from the build's snapshot number `source` (0 to
+  // 255), its prefix text copied.
+  void add(const RouteRecord& route, uint8_t source);
 
   // Sorts the routes by (first, bits, origin), the routes table's key, and
   // merges each repeat of a key into one route with the highest peers
-  // count. Returns how many repeats it merged.
+  // count (and the source of its first line). Returns how many repeats it
+  // merged.
   uint64_t finish();
 
   // The routes, in key order once finished.
@@ -52,6 +55,8 @@ class RouteSet {
 
   // Per origin, ascending, the routes it announces (after finish).
   std::vector<OriginRoutes> per_origin() const;
+  // The origins of the routes from snapshot `source`, ascending, each once.
+  std::vector<uint32_t> origins_of(uint8_t source) const;
   // The distinct lengths (`bits`) of the routes, ascending.
   std::vector<int> lengths() const;
 

@@ -40,11 +40,14 @@ void write_routes(sqlite3* db, const RouteSet& routes,
   exec(db, kCreateRouteLengthsTable);
 
   // In key order every row lands at the end of the table's B-tree, so the
-  // insert never splits a page in the middle or revisits an old one.
-  Statement insert =
-      prepared(db,
-               "INSERT INTO routes (prefix, origin, peers, first, bits) "
-               "VALUES (?, ?, ?, ?, ?)");
+  // insert never splits a page in the middle or revisits an old one. The
+  // rows are distinct and complete, so no constraint can fail; OR IGNORE
+  // says so to SQLite, which then keeps no statement journal (a copy of
+  // each page a row changes, taken before every row).
+  Statement insert = prepared(
+      db,
+      "INSERT OR IGNORE INTO routes (prefix, origin, peers, first, bits) "
+      "VALUES (?, ?, ?, ?, ?)");
   sqlite3_stmt* row = insert.get();
   size_t written = 0;
   for (const StoredRoute& route : routes.routes()) {
