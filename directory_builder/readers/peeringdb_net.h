@@ -1,8 +1,8 @@
 // PeeringDB's network listing (https://www.peeringdb.com/api/net): a JSON
 // object whose "data" member lists one object per network, with "asn",
 // "name" and "info_type" (or the newer "info_types" list).
-#ifndef TESSARIN_DIRECTORY_BUILDER_PEERINGDB_NET_H_
-#define TESSARIN_DIRECTORY_BUILDER_PEERINGDB_NET_H_
+#ifndef TESSARIN_DIRECTORY_BUILDER_READERS_PEERINGDB_NET_H_
+#define TESSARIN_DIRECTORY_BUILDER_READERS_PEERINGDB_NET_H_
 
 #include <cstdio>
 #include <string>
@@ -22,4 +22,4 @@ void read_peeringdb_net(std::FILE* file, const std::string& label,
 
 }  // namespace tessarin::directory_builder
 
-#endif  // TESSARIN_DIRECTORY_BUILDER_PEERINGDB_NET_H_
+#endif  // TESSARIN_DIRECTORY_BUILDER_READERS_PEERINGDB_NET_H_

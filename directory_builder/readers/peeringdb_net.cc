@@ -1,4 +1,4 @@
-#include "directory_builder/peeringdb_net.h"
+#include "directory_builder/readers/peeringdb_net.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "directory_builder/name_text.h"
+#include "directory_builder/readers/name_text.h"
 
 namespace tessarin::directory_builder {
 namespace {

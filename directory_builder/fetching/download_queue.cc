@@ -1,12 +1,12 @@
-#include "directory_builder/download_queue.h"
+#include "directory_builder/fetching/download_queue.h"
 
 #include <algorithm>
 #include <chrono>
 #include <random>
 #include <stdexcept>
 
+#include "directory_builder/fetching/retry_rules.h"
 #include "directory_builder/record.h"
-#include "directory_builder/retry_rules.h"
 
 namespace tessarin::directory_builder {
 namespace {

@@ -1,8 +1,8 @@
 // What the user sees of downloads on standard error: on a terminal, one line
 // per source rewritten in place (name, bytes of total, rate, time left);
 // elsewhere, one plain line per event; with --quiet, nothing.
-#ifndef TESSARIN_DIRECTORY_BUILDER_DOWNLOAD_PROGRESS_H_
-#define TESSARIN_DIRECTORY_BUILDER_DOWNLOAD_PROGRESS_H_
+#ifndef TESSARIN_DIRECTORY_BUILDER_FETCHING_DOWNLOAD_PROGRESS_H_
+#define TESSARIN_DIRECTORY_BUILDER_FETCHING_DOWNLOAD_PROGRESS_H_
 
 #include <chrono>
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "directory_builder/download_queue.h"
+#include "directory_builder/fetching/download_queue.h"
 
 namespace tessarin::directory_builder {
 
@@ -56,4 +56,4 @@ class DownloadProgress : public DownloadListener {
 
 }  // namespace tessarin::directory_builder
 
-#endif  // TESSARIN_DIRECTORY_BUILDER_DOWNLOAD_PROGRESS_H_
+#endif  // TESSARIN_DIRECTORY_BUILDER_FETCHING_DOWNLOAD_PROGRESS_H_

@@ -1,4 +1,4 @@
-#include "directory_builder/transfer.h"
+#include "directory_builder/fetching/transfer.h"
 
 #include <cerrno>
 #include <cstring>

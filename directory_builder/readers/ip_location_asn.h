@@ -1,8 +1,8 @@
 // ip-location-db's IP-range-to-ASN CSV files (npm package
 // @ip-location-db/asn: asn-ipv4.csv, asn-ipv6.csv and their -num forms), one
 // range per line: range start, range end, ASN, organisation.
-#ifndef TESSARIN_DIRECTORY_BUILDER_IP_LOCATION_ASN_H_
-#define TESSARIN_DIRECTORY_BUILDER_IP_LOCATION_ASN_H_
+#ifndef TESSARIN_DIRECTORY_BUILDER_READERS_IP_LOCATION_ASN_H_
+#define TESSARIN_DIRECTORY_BUILDER_READERS_IP_LOCATION_ASN_H_
 
 #include <cstdio>
 #include <string>
@@ -22,4 +22,4 @@ void read_ip_location_asn(std::FILE* file, const std::string& label,
 
 }  // namespace tessarin::directory_builder
 
-#endif  // TESSARIN_DIRECTORY_BUILDER_IP_LOCATION_ASN_H_
+#endif  // TESSARIN_DIRECTORY_BUILDER_READERS_IP_LOCATION_ASN_H_

@@ -1,9 +1,9 @@
-#include "directory_builder/download_progress.h"
+#include "directory_builder/fetching/download_progress.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "directory_builder/retry_rules.h"
+#include "directory_builder/fetching/retry_rules.h"
 
 namespace tessarin::directory_builder {
 namespace {

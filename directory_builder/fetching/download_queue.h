@@ -1,8 +1,8 @@
 // Downloading several sources side by side with libcurl's multi interface:
 // a few transfers at once, each tried again after a pause when it failed for
 // a passing reason (retry_rules.h), with every step told to a listener.
-#ifndef TESSARIN_DIRECTORY_BUILDER_DOWNLOAD_QUEUE_H_
-#define TESSARIN_DIRECTORY_BUILDER_DOWNLOAD_QUEUE_H_
+#ifndef TESSARIN_DIRECTORY_BUILDER_FETCHING_DOWNLOAD_QUEUE_H_
+#define TESSARIN_DIRECTORY_BUILDER_FETCHING_DOWNLOAD_QUEUE_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "directory_builder/fetching/transfer.h"
 #include "directory_builder/pending_file.h"
-#include "directory_builder/transfer.h"
 
 namespace tessarin::directory_builder {
 
@@ -57,4 +57,4 @@ std::vector<DownloadOutcome> download_all(
 
 }  // namespace tessarin::directory_builder
 
-#endif  // TESSARIN_DIRECTORY_BUILDER_DOWNLOAD_QUEUE_H_
+#endif  // TESSARIN_DIRECTORY_BUILDER_FETCHING_DOWNLOAD_QUEUE_H_

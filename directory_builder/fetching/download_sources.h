@@ -1,7 +1,7 @@
 // The sources a --download build fetches: their names, where they are
 // published, their formats and the attribution their publishers ask for.
-#ifndef TESSARIN_DIRECTORY_BUILDER_DOWNLOAD_SOURCES_H_
-#define TESSARIN_DIRECTORY_BUILDER_DOWNLOAD_SOURCES_H_
+#ifndef TESSARIN_DIRECTORY_BUILDER_FETCHING_DOWNLOAD_SOURCES_H_
+#define TESSARIN_DIRECTORY_BUILDER_FETCHING_DOWNLOAD_SOURCES_H_
 
 #include <string>
 #include <string_view>
@@ -30,4 +30,4 @@ bool replace_source_url(std::vector<DownloadSource>& sources,
 
 }  // namespace tessarin::directory_builder
 
-#endif  // TESSARIN_DIRECTORY_BUILDER_DOWNLOAD_SOURCES_H_
+#endif  // TESSARIN_DIRECTORY_BUILDER_FETCHING_DOWNLOAD_SOURCES_H_

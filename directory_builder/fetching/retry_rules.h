@@ -1,8 +1,8 @@
 // When a download that failed is tried again, and after how long: a refused
 // or timed-out connection, a cut transfer, 429 and 5xx are passing troubles;
 // any other answer and a certificate that fails verification are not.
-#ifndef TESSARIN_DIRECTORY_BUILDER_RETRY_RULES_H_
-#define TESSARIN_DIRECTORY_BUILDER_RETRY_RULES_H_
+#ifndef TESSARIN_DIRECTORY_BUILDER_FETCHING_RETRY_RULES_H_
+#define TESSARIN_DIRECTORY_BUILDER_FETCHING_RETRY_RULES_H_
 
 #include <curl/curl.h>
 
@@ -35,4 +35,4 @@ double retry_wait(int failed_tries, long retry_after, double cap,
 
 }  // namespace tessarin::directory_builder
 
-#endif  // TESSARIN_DIRECTORY_BUILDER_RETRY_RULES_H_
+#endif  // TESSARIN_DIRECTORY_BUILDER_FETCHING_RETRY_RULES_H_

@@ -1,4 +1,4 @@
-#include "directory_builder/sources.h"
+#include "directory_builder/readers/sources.h"
 
 #include <cerrno>
 #include <cstring>
@@ -6,10 +6,12 @@
 
 #include "base/ascii.h"
 #include "base/text.h"
-#include "directory_builder/ip_location_asn.h"
-#include "directory_builder/peeringdb_net.h"
+#include "directory_builder/readers/gzip_line_reader.h"
+#include "directory_builder/readers/ip_location_asn.h"
+#include "directory_builder/readers/peeringdb_net.h"
+#include "directory_builder/readers/ripe_as_names.h"
+#include "directory_builder/readers/ris_whois_dump.h"
 #include "directory_builder/record.h"
-#include "directory_builder/ripe_as_names.h"
 
 namespace tessarin::directory_builder {
 namespace {
@@ -58,6 +60,8 @@ std::string_view format_name(SourceFormat format) {
       return "peeringdb";
     case SourceFormat::kIpLocationAsn:
       return "iplocation";
+    case SourceFormat::kRisWhoisDump:
+      return "ris";
   }
   return "unknown";
 }
@@ -65,7 +69,7 @@ std::string_view format_name(SourceFormat format) {
 std::optional<SourceFormat> format_from_name(std::string_view name) {
   for (SourceFormat format :
        {SourceFormat::kRipeAsNames, SourceFormat::kPeeringDbNet,
-        SourceFormat::kIpLocationAsn}) {
+        SourceFormat::kIpLocationAsn, SourceFormat::kRisWhoisDump}) {
     if (name == format_name(format)) return format;
   }
   return std::nullopt;
@@ -74,6 +78,11 @@ std::optional<SourceFormat> format_from_name(std::string_view name) {
 std::optional<SourceFormat> detect_format(std::string_view head) {
   if (head.starts_with("\xEF\xBB\xBF")) head.remove_prefix(3);
   const std::string_view opening = trim_white_space(head);
+  // A snapshot without its comments may open with an AS set, "{64496,...".
+  if (looks_like_route_line(
+          trim_white_space(head.substr(0, head.find('\n'))))) {
+    return SourceFormat::kRisWhoisDump;
+  }
   if (opening.starts_with('{') || opening.starts_with('[')) {
     return SourceFormat::kPeeringDbNet;
   }
@@ -83,6 +92,11 @@ std::optional<SourceFormat> detect_format(std::string_view head) {
     const std::string_view line = trim_white_space(head.substr(0, end));
     head.remove_prefix(end == std::string_view::npos ? head.size() : end + 1);
     if (line.empty() || line.starts_with('#')) continue;
+    // The routing snapshot opens with "%" comments; a route line would
+    // also pass for a name line ("13335\t..."), so it is tried first.
+    if (line.starts_with('%') || looks_like_route_line(line)) {
+      return SourceFormat::kRisWhoisDump;
+    }
     if (looks_like_range_line(line)) return SourceFormat::kIpLocationAsn;
     if (looks_like_name_line(line)) return SourceFormat::kRipeAsNames;
     return std::nullopt;
@@ -107,11 +121,14 @@ OpenedSource open_source(const std::filesystem::path& path,
     throw SourceError("cannot read " + path.string() + ": " +
                       std::strerror(errno));
   }
-  if (head.starts_with("\x1F\x8B")) {
+  // Only the routing snapshot is read compressed, as it is published.
+  const bool compressed = is_gzip(head);
+  const std::optional<SourceFormat> detected =
+      detect_format(compressed ? gunzip_head(head, kHeadSize) : head);
+  if (compressed && detected != SourceFormat::kRisWhoisDump) {
     throw SourceError(path.string() +
                       " is gzip-compressed; decompress it first (gunzip)");
   }
-  const std::optional<SourceFormat> detected = detect_format(head);
   if (!detected) {
     throw SourceError(head.empty()
                           ? path.string() + " is empty"
@@ -127,16 +144,19 @@ OpenedSource open_source(const std::filesystem::path& path,
 }
 
 void read_source(OpenedSource& source, const std::string& label,
-                 RecordSink& sink) {
+                 RecordSink& records, RouteSink& routes) {
   switch (source.format) {
     case SourceFormat::kRipeAsNames:
-      read_ripe_as_names(source.file.get(), label, sink);
+      read_ripe_as_names(source.file.get(), label, records);
       return;
     case SourceFormat::kPeeringDbNet:
-      read_peeringdb_net(source.file.get(), label, sink);
+      read_peeringdb_net(source.file.get(), label, records);
       return;
     case SourceFormat::kIpLocationAsn:
-      read_ip_location_asn(source.file.get(), label, sink);
+      read_ip_location_asn(source.file.get(), label, records);
+      return;
+    case SourceFormat::kRisWhoisDump:
+      read_ris_whois_dump(source.file.get(), label, routes);
       return;
   }
 }

@@ -1,7 +1,7 @@
 // Reading a text source line by line, whatever its size, with the line ends
 // (LF or CRLF) and a leading UTF-8 byte-order mark removed.
-#ifndef TESSARIN_DIRECTORY_BUILDER_LINE_READER_H_
-#define TESSARIN_DIRECTORY_BUILDER_LINE_READER_H_
+#ifndef TESSARIN_DIRECTORY_BUILDER_READERS_LINE_READER_H_
+#define TESSARIN_DIRECTORY_BUILDER_READERS_LINE_READER_H_
 
 #include <cstdint>
 #include <cstdio>
@@ -23,4 +23,4 @@ std::string position(uint64_t number);
 
 }  // namespace tessarin::directory_builder
 
-#endif  // TESSARIN_DIRECTORY_BUILDER_LINE_READER_H_
+#endif  // TESSARIN_DIRECTORY_BUILDER_READERS_LINE_READER_H_

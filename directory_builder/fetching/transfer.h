@@ -1,8 +1,8 @@
 // One try of one download over HTTPS with libcurl: the request (validators
 // of the cached copy, the PeeringDB key), the body written to a file while
 // the answer is 200, and what the answer said about the copy.
-#ifndef TESSARIN_DIRECTORY_BUILDER_TRANSFER_H_
-#define TESSARIN_DIRECTORY_BUILDER_TRANSFER_H_
+#ifndef TESSARIN_DIRECTORY_BUILDER_FETCHING_TRANSFER_H_
+#define TESSARIN_DIRECTORY_BUILDER_FETCHING_TRANSFER_H_
 
 #include <curl/curl.h>
 
@@ -93,4 +93,4 @@ std::string ca_bundle_with(const std::string& extra);
 
 }  // namespace tessarin::directory_builder
 
-#endif  // TESSARIN_DIRECTORY_BUILDER_TRANSFER_H_
+#endif  // TESSARIN_DIRECTORY_BUILDER_FETCHING_TRANSFER_H_

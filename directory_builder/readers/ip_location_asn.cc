@@ -1,11 +1,11 @@
-#include "directory_builder/ip_location_asn.h"
+#include "directory_builder/readers/ip_location_asn.h"
 
 #include <cstdint>
 
 #include "base/csv.h"
 #include "base/text.h"
-#include "directory_builder/line_reader.h"
-#include "directory_builder/name_text.h"
+#include "directory_builder/readers/line_reader.h"
+#include "directory_builder/readers/name_text.h"
 
 namespace tessarin::directory_builder {
 namespace {

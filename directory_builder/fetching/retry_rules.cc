@@ -1,4 +1,4 @@
-#include "directory_builder/retry_rules.h"
+#include "directory_builder/fetching/retry_rules.h"
 
 #include <algorithm>
 #include <cmath>

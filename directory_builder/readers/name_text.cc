@@ -1,4 +1,4 @@
-#include "directory_builder/name_text.h"
+#include "directory_builder/readers/name_text.h"
 
 #include <array>
 #include <charconv>

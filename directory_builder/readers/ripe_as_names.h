@@ -1,7 +1,7 @@
 // RIPE NCC's list of AS names (https://ftp.ripe.net/ripe/asnames/asn.txt):
 // one line per ASN, "13335 CLOUDFLARENET - Cloudflare, Inc., US".
-#ifndef TESSARIN_DIRECTORY_BUILDER_RIPE_AS_NAMES_H_
-#define TESSARIN_DIRECTORY_BUILDER_RIPE_AS_NAMES_H_
+#ifndef TESSARIN_DIRECTORY_BUILDER_READERS_RIPE_AS_NAMES_H_
+#define TESSARIN_DIRECTORY_BUILDER_READERS_RIPE_AS_NAMES_H_
 
 #include <cstdio>
 #include <string>
@@ -20,4 +20,4 @@ void read_ripe_as_names(std::FILE* file, const std::string& label,
 
 }  // namespace tessarin::directory_builder
 
-#endif  // TESSARIN_DIRECTORY_BUILDER_RIPE_AS_NAMES_H_
+#endif  // TESSARIN_DIRECTORY_BUILDER_READERS_RIPE_AS_NAMES_H_

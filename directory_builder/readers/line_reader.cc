@@ -1,4 +1,4 @@
-#include "directory_builder/line_reader.h"
+#include "directory_builder/readers/line_reader.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "directory_builder/download_sources.h"
+#include "directory_builder/fetching/download_sources.h"
 
 namespace tessarin::directory_builder {
 namespace {

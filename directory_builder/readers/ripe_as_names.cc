@@ -1,12 +1,12 @@
-#include "directory_builder/ripe_as_names.h"
+#include "directory_builder/readers/ripe_as_names.h"
 
 #include <cstdint>
 #include <string_view>
 
 #include "base/ascii.h"
 #include "base/text.h"
-#include "directory_builder/line_reader.h"
-#include "directory_builder/name_text.h"
+#include "directory_builder/readers/line_reader.h"
+#include "directory_builder/readers/name_text.h"
 #include "directory_builder/record.h"
 
 namespace tessarin::directory_builder {

@@ -1,8 +1,8 @@
 // Turning the bytes a source gives for a name into the text stored: UTF-8
 // from Latin-1 where needed, HTML character references decoded, control
 // characters blanked and the ends trimmed.
-#ifndef TESSARIN_DIRECTORY_BUILDER_NAME_TEXT_H_
-#define TESSARIN_DIRECTORY_BUILDER_NAME_TEXT_H_
+#ifndef TESSARIN_DIRECTORY_BUILDER_READERS_NAME_TEXT_H_
+#define TESSARIN_DIRECTORY_BUILDER_READERS_NAME_TEXT_H_
 
 #include <string>
 #include <string_view>
@@ -24,4 +24,4 @@ std::string clean_name(std::string_view text);
 
 }  // namespace tessarin::directory_builder
 
-#endif  // TESSARIN_DIRECTORY_BUILDER_NAME_TEXT_H_
+#endif  // TESSARIN_DIRECTORY_BUILDER_READERS_NAME_TEXT_H_

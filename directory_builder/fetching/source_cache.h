@@ -2,8 +2,8 @@
 // the validators (ETag, Last-Modified) its server sent, so that the next run
 // asks only whether it changed. A copy is replaced only whole: its record,
 // a small JSON file naming the data file, is renamed into place last.
-#ifndef TESSARIN_DIRECTORY_BUILDER_SOURCE_CACHE_H_
-#define TESSARIN_DIRECTORY_BUILDER_SOURCE_CACHE_H_
+#ifndef TESSARIN_DIRECTORY_BUILDER_FETCHING_SOURCE_CACHE_H_
+#define TESSARIN_DIRECTORY_BUILDER_FETCHING_SOURCE_CACHE_H_
 
 #include <cstdint>
 #include <filesystem>
@@ -67,4 +67,4 @@ class SourceCache {
 
 }  // namespace tessarin::directory_builder
 
-#endif  // TESSARIN_DIRECTORY_BUILDER_SOURCE_CACHE_H_
+#endif  // TESSARIN_DIRECTORY_BUILDER_FETCHING_SOURCE_CACHE_H_

@@ -1,4 +1,4 @@
-#include "directory_builder/source_cache.h"
+#include "directory_builder/fetching/source_cache.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
