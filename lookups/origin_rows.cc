@@ -57,35 +57,48 @@ DirectoryRow missing_row(int64_t origin, size_t columns) {
 constexpr int kForms = 6;
 constexpr const char* kLetterCases[] = {"AS", "as", "As", "aS"};
 
-void bind_forms(sqlite3* db, sqlite3_stmt* statement, int64_t origin,
-                std::string (&texts)[kForms - 1]) {
-  int code = sqlite3_bind_int64(statement, 1, origin);
-  texts[0] = std::to_string(origin);
-  for (int i = 0; i < 4; ++i) texts[i + 1] = kLetterCases[i] + texts[0];
-  for (int i = 0; i < kForms - 1 && code == SQLITE_OK; ++i) {
-    code = sqlite3_bind_text(statement, i + 2, texts[i].data(),
-                             static_cast<int>(texts[i].size()), SQLITE_STATIC);
+void bind_form(sqlite3* db, sqlite3_stmt* statement, int64_t origin, int form,
+               std::string& text) {
+  int code;
+  if (form == 0) {
+    code = sqlite3_bind_int64(statement, 1, origin);
+  } else {
+    text = form == 1 ? std::to_string(origin)
+                     : kLetterCases[form - 2] + std::to_string(origin);
+    code = sqlite3_bind_text(statement, 1, text.data(),
+                             static_cast<int>(text.size()), SQLITE_STATIC);
   }
   if (code != SQLITE_OK) fail_directory(db, code, "bind ASN");
 }
 
+// A directory mostly keeps one form, so the form that found the previous
+// origin is tried first: one seek of the index for most origins, where
+// asking for every form at once costs six.
 void look_up_each(sqlite3* db, const std::vector<int64_t>& origins,
                   OriginRows& found) {
-  Statement statement = prepare_or_fail(
-      db, "SELECT * FROM asn WHERE asn IN (?1, ?2, ?3, ?4, ?5, ?6)");
+  Statement statement = prepare_or_fail(db, "SELECT * FROM asn WHERE asn = ?1");
   found.columns = column_names(statement.get());
-  std::string texts[kForms - 1];
+  std::string text;
+  int likely = 0;
   for (int64_t origin : origins) {
-    sqlite3_reset(statement.get());
-    bind_forms(db, statement.get(), origin, texts);
-    if (step(db, statement.get())) {
-      DirectoryRow row(found.columns.size());
-      read_directory_row(db, statement.get(), row);
-      found.rows.push_back(std::move(row));
-    } else {
-      found.rows.push_back(missing_row(origin, found.columns.size()));
+    bool hit = false;
+    for (int tried = 0; tried < kForms && !hit; ++tried) {
+      // The likely form, then every other in order.
+      const int form =
+          tried == 0 ? likely : (tried - 1 < likely ? tried - 1 : tried);
+      sqlite3_reset(statement.get());
+      bind_form(db, statement.get(), origin, form, text);
+      if (step(db, statement.get())) {
+        DirectoryRow row(found.columns.size());
+        read_directory_row(db, statement.get(), row);
+        found.rows.push_back(std::move(row));
+        likely = form;
+        hit = true;
+      }
     }
+    if (!hit) found.rows.push_back(missing_row(origin, found.columns.size()));
   }
+  sqlite3_reset(statement.get());
 }
 
 void scan_once(sqlite3* db, const std::vector<int64_t>& origins,

@@ -25,10 +25,10 @@ struct OriginRows {
 
 // The rows of `origins` (any order, no repeats). A stored ASN matches as the
 // integer n, the text "n" or "AS" followed by n with "AS" in any letter
-// case; the first matching row is taken. With an index on asn(asn) each
-// origin is a few point lookups by one reused statement, otherwise the
-// table is read once. Throws Failure on an engine failure (a missing `asn`
-// table included) and on invalid UTF-8 in a value.
+// case; when several rows match, one of them is taken. With an index on
+// asn(asn) each origin is point lookups of its forms by one reused
+// statement, otherwise the table is read once. Throws Failure on an engine
+// failure (a missing `asn` table included) and on invalid UTF-8 in a value.
 OriginRows find_origin_rows(sqlite3* db, const std::vector<int64_t>& origins);
 
 // The ASN a stored value names: an integer (or a whole real), or text of
