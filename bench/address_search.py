@@ -2,7 +2,7 @@
 """Benchmarks of the address search against the sqlite3 shell, same run.
 
 On a directory of 120,000 ASNs with 1.1 million IPv4 and 250,000 IPv6
-routes (bench/generate_route_table.py): the page of one address against the
+routes, built by tessarin-directory (bench/address_search): the page of one address against the
 sqlite3 shell running the equivalent indexed query; the page of 1,000
 addresses against the shell running the 1,000 queries from one script; and
 the lookups per second of the console's own lookup code
@@ -193,9 +193,9 @@ def main():
     routes_bytes, file_bytes, (v4, v6) = sizes(args.db)
     report = table(rows)
     notes = (
-        "- Directory: 120,000 ASNs and %s IPv4 plus %s IPv6 route rows "
-        "(bench/generate_route_table.py); the routes take %s bytes of the "
-        "%s-byte file.\n"
+        "- Directory: built by tessarin-directory from 120,000 ASNs and "
+        "bench/generate_routes.py's snapshots; %s IPv4 plus %s IPv6 route "
+        "rows kept; the routes take %s bytes of the %s-byte file.\n"
         "- address-lookups runs `search_addresses`, the lookup the handler "
         "calls: one connection, the longest-prefix match of each of the "
         "1,000 addresses, the directory rows of their origins; median %.4f s "
