@@ -162,8 +162,10 @@ std::optional<int64_t> stored_asn_number(const DirectoryValue& value) {
       to_lower_ascii(digits[1]) == 's') {
     digits.remove_prefix(2);
   }
-  // Up to 18 digits: every ASN, and no overflow.
-  if (digits.empty() || digits.size() > 18 || !is_ascii_digits(digits)) {
+  // Up to 18 digits: every ASN, and no overflow. A leading zero is no form
+  // the point lookups ask for either.
+  if (digits.empty() || digits.size() > 18 || !is_ascii_digits(digits) ||
+      (digits.size() > 1 && digits[0] == '0')) {
     return std::nullopt;
   }
   return std::stoll(std::string(digits));

@@ -32,7 +32,8 @@ struct OriginRows {
 OriginRows find_origin_rows(sqlite3* db, const std::vector<int64_t>& origins);
 
 // The ASN a stored value names: an integer (or a whole real), or text of
-// decimal digits with an optional "AS" in any letter case before them.
+// decimal digits without a leading zero, with an optional "AS" in any
+// letter case before them.
 std::optional<int64_t> stored_asn_number(const DirectoryValue& value);
 
 }  // namespace tessarin

@@ -22,10 +22,14 @@ namespace {
 namespace fs = std::filesystem;
 
 // The ASNs in every stored form the console must recognise; 64504 and
-// 64521 are missing on purpose.
+// 64521 are missing on purpose. The first two rows are forms that name no
+// ASN to either way of finding the rows (a leading zero, blanks), so they
+// must not stand in for 64501.
 constexpr char kDirectory[] = R"sql(
   CREATE TABLE asn (asn, name, type, location, routes_v4, routes_v6);
   INSERT INTO asn VALUES
+    ('AS064501', 'Padded', 'NSP', 'DE', 0, 0),
+    (' AS64501', 'Blank in front', 'NSP', 'DE', 0, 0),
     (64500, 'Wide Net', 'NSP', 'DE', 1, 0),
     ('64501', 'Narrow Net', 'Access', 'FR', 1, 0),
     ('AS64502', 'Quiet Net', 'Content', 'NL', 0, 0),
