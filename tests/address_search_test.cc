@@ -47,6 +47,8 @@ const std::vector<RouteLine> kRoutes = {
     // Seen by too few peers: not in the table, so its addresses fall to
     // the /16.
     {64502, "10.0.2.0/24", 9},
+    // The only route of its space, and seen by too few: nothing covers it.
+    {64505, "203.0.113.0/24", 3},
     // One prefix, two origins.
     {64503, "10.0.3.0/24", 120},
     {64504, "10.0.3.0/24", 15},
@@ -72,6 +74,7 @@ const LineCase kLineCases[] = {
     {"::ffff:10.0.1.7",
      "::ffff:10.0.1.7: 10.0.1.0/24, origin AS64501, seen by 200 peers"},
     {"192.0.2.1", "192.0.2.1: no visible route covers it"},
+    {"203.0.113.9", "203.0.113.9: no visible route covers it"},
     {"2001:db8:1::5",
      "2001:db8:1::5: 2001:db8:1::/48, origin AS64521, seen by 90 peers"},
     {"2001:DB8:2::1",
