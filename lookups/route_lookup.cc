@@ -1,6 +1,7 @@
 #include "lookups/route_lookup.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string_view>
 
@@ -88,6 +89,10 @@ RouteLookup::RouteLookup(sqlite3* db) : db_(db) {
   at_ = prepare_or_fail(db_,
                         "SELECT prefix, origin, peers FROM routes "
                         "WHERE first = ?1 AND bits = ?2 ORDER BY origin");
+  before_ = prepare_or_fail(
+      db_,
+      "SELECT first FROM routes WHERE first <= ?1 ORDER BY first DESC "
+      "LIMIT 1");
   inside_ =
       prepare_or_fail(db_,
                       "SELECT prefix, origin, peers, first, bits FROM routes "
@@ -102,11 +107,43 @@ RouteMatch RouteLookup::match(const IpPrefix& term, size_t max_more_specifics) {
   return match;
 }
 
+// Every route covering the term starts at or below the term's first address
+// and reaches past it, so it also holds the greatest route start R at or
+// below that address: its length is at most the bits the term's first
+// address shares with R. One seek spares the probes of the lengths above
+// that, which for an address inside a wide aggregate are most of them.
+// Returns -1 when no route starts at or below the term.
+int RouteLookup::longest_possible_cover(const IpPrefix& term) {
+  sqlite3_stmt* statement = before_.get();
+  sqlite3_reset(statement);
+  bind_address(db_, statement, 1, term.first);
+  int shared = -1;
+  if (step(db_, statement)) {
+    const auto* start =
+        static_cast<const unsigned char*>(sqlite3_column_blob(statement, 0));
+    const int size = sqlite3_column_bytes(statement, 0);
+    shared = 0;
+    for (int i = 0; i < 16 && i < size; ++i) {
+      const unsigned char differ = start[i] ^ term.first[i];
+      if (differ == 0) {
+        shared += 8;
+        continue;
+      }
+      shared += std::countl_zero(differ);
+      break;
+    }
+    if (size != 16) shared = std::min(shared, 8 * size);
+  }
+  sqlite3_reset(statement);
+  return std::min(shared, term.bits);
+}
+
 std::optional<Route> RouteLookup::covering_route(const IpPrefix& term) {
   const int shortest = shortest_covering_bits(term.is_v4);
+  const int longest = longest_possible_cover(term);
   sqlite3_stmt* statement = at_.get();
   for (int bits : lengths_) {
-    if (bits > term.bits) continue;
+    if (bits > longest) continue;
     if (bits < shortest) break;
     const Address16 first = prefix_of(term.first, bits).first;
     sqlite3_reset(statement);

@@ -66,12 +66,14 @@ class RouteLookup {
 
  private:
   std::optional<Route> covering_route(const IpPrefix& term);
+  int longest_possible_cover(const IpPrefix& term);
   void add_more_specifics(const IpPrefix& term, size_t limit,
                           RouteMatch& match);
 
   sqlite3* db_;
   std::vector<int> lengths_;  // longest first
   Statement at_;              // the rows of one (first, bits)
+  Statement before_;          // the greatest first at or below an address
   Statement inside_;          // the rows of a range of first, longer bits
 };
 
