@@ -85,7 +85,12 @@ std::string ip_prefix_text(const IpPrefix& prefix) {
     inet_ntop(AF_INET6, prefix.first.data(), buffer, sizeof buffer);
   }
   std::string text = buffer;
-  if (!prefix.is_address) text += "/" + std::to_string(prefix.length());
+  // Appended in two steps: GCC 12 at -O2 warns (-Wrestrict, a known false
+  // positive) on "/" + std::to_string(...), which -Werror makes fatal.
+  if (!prefix.is_address) {
+    text += '/';
+    text += std::to_string(prefix.length());
+  }
   return text;
 }
 

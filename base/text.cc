@@ -124,6 +124,16 @@ std::string number_text(int64_t value) {
   return out;
 }
 
+std::string grouped_number_text(uint64_t value) {
+  const std::string digits = std::to_string(value);
+  std::string grouped;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return grouped;
+}
+
 std::string number_text(double value) {
   std::string out;
   append_number_text(out, value);

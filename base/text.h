@@ -28,6 +28,9 @@ void append_number_text(std::string& out, int64_t value);
 void append_number_text(std::string& out, double value);
 std::string number_text(int64_t value);
 std::string number_text(double value);
+// The decimal digits of `value` in groups of three separated by commas, as
+// counts are written in sentences: "1,000", "12,345".
+std::string grouped_number_text(uint64_t value);
 
 // Returns `text` as a script string literal in apostrophes whose value is
 // exactly `text`: backslash, apostrophe, C0 controls, U+2028 and U+2029 are

@@ -482,6 +482,14 @@ def main():
     report = table(rows)
     print(report)
     if args.results:
+        # bench/address_search keeps its own section in the same file.
+        kept = ""
+        if os.path.exists(args.results):
+            text = open(args.results).read()
+            start = text.find("\n## Address search\n")
+            if start >= 0:
+                end = text.find("\n## ", start + 1)
+                kept = text[start:end if end >= 0 else len(text)]
         with open(args.results, "w") as f:
             f.write("# Benchmark results\n\n")
             f.write("Measured %s on %s (at the end of the run), medians of "
@@ -490,6 +498,7 @@ def main():
                     % (datetime.date.today().isoformat(), machine(),
                        args.runs))
             f.write(report + "\n")
+            f.write(kept)
 
 
 if __name__ == "__main__":

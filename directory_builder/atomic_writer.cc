@@ -8,20 +8,27 @@
 #include <memory>
 #include <string>
 
+#include "base/routes_table.h"
 #include "base/sqlite_handles.h"
 #include "directory_builder/pending_file.h"
 #include "directory_builder/provenance.h"
 #include "directory_builder/record.h"
+#include "directory_builder/routes_writer.h"
 
 namespace tessarin::directory_builder {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kSchema[] =
+// The console finds an origin's row by point lookups of its stored forms,
+// hence the index on asn.
+const std::string kSchema =
     "CREATE TABLE asn (asn TEXT NOT NULL, name TEXT NOT NULL, "
-    "type TEXT NOT NULL, location TEXT NOT NULL)";
-constexpr char kInsert[] = "INSERT INTO asn VALUES (?, ?, ?, ?)";
+    "type TEXT NOT NULL, location TEXT NOT NULL, " +
+    std::string(kRoutesV4Column) + " INTEGER NOT NULL, " +
+    std::string(kRoutesV6Column) + " INTEGER NOT NULL)";
+constexpr char kIndex[] = "CREATE INDEX asn_by_asn ON asn(asn)";
+constexpr char kInsert[] = "INSERT INTO asn VALUES (?, ?, ?, ?, ?, ?)";
 
 [[noreturn]] void fail_sqlite(sqlite3* db, const std::string& what) {
   throw OutputError(what + ": " + sqlite3_errmsg(db));
@@ -44,6 +51,7 @@ void bind_text(sqlite3* db, sqlite3_stmt* statement, int index,
 
 void write_rows(const fs::path& file, const std::vector<DirectoryEntry>& rows,
                 const std::vector<SourceProvenance>& provenance,
+                const RouteSet* routes,
                 const std::function<bool()>& should_stop) {
   sqlite3* raw = nullptr;
   const int opened =
@@ -57,22 +65,34 @@ void write_rows(const fs::path& file, const std::vector<DirectoryEntry>& rows,
   // anything; the whole file is synced once, before the rename.
   exec(db.get(), "PRAGMA journal_mode = OFF");
   exec(db.get(), "PRAGMA synchronous = OFF");
-  exec(db.get(), kSchema);
+  exec(db.get(), kSchema.c_str());
   exec(db.get(), "BEGIN");
   Statement insert = prepare(db.get(), kInsert);
   if (!insert) fail_sqlite(db.get(), "cannot write the directory");
+  // Rows and route counts are both in ascending ASN order: one walk pairs
+  // them.
+  const std::vector<OriginRoutes> counts =
+      routes ? routes->per_origin() : std::vector<OriginRoutes>();
+  auto count = counts.begin();
   for (const DirectoryEntry& row : rows) {
     if (should_stop()) throw Interrupted();
+    while (count != counts.end() && count->origin < row.number) ++count;
+    const bool has_routes =
+        count != counts.end() && count->origin == row.number;
     bind_text(db.get(), insert.get(), 1, row.asn);
     bind_text(db.get(), insert.get(), 2, row.name);
     bind_text(db.get(), insert.get(), 3, row.type);
     bind_text(db.get(), insert.get(), 4, row.location);
+    sqlite3_bind_int64(insert.get(), 5, has_routes ? count->v4 : 0);
+    sqlite3_bind_int64(insert.get(), 6, has_routes ? count->v6 : 0);
     if (sqlite3_step(insert.get()) != SQLITE_DONE) {
       fail_sqlite(db.get(), "cannot write row " + row.asn);
     }
     sqlite3_reset(insert.get());
   }
   insert.reset();
+  exec(db.get(), kIndex);
+  if (routes) write_routes(db.get(), *routes, should_stop);
   if (!provenance.empty()) write_provenance(db.get(), provenance);
   exec(db.get(), "COMMIT");
   if (sqlite3_close(db.release()) != SQLITE_OK) {
@@ -85,7 +105,8 @@ void write_rows(const fs::path& file, const std::vector<DirectoryEntry>& rows,
 void write_directory(const fs::path& target,
                      const std::vector<DirectoryEntry>& rows,
                      const std::function<bool()>& should_stop,
-                     const std::vector<SourceProvenance>& provenance) {
+                     const std::vector<SourceProvenance>& provenance,
+                     const RouteSet* routes) {
   const fs::path name = target.filename();
   if (name.empty()) throw OutputError("no file name in " + target.string());
   // Beside the target, so the rename stays within one file system and is
@@ -97,7 +118,7 @@ void write_directory(const fs::path& target,
   hidden += ".";
   PendingFile pending(folder, hidden, "");
 
-  write_rows(pending.path(), rows, provenance, should_stop);
+  write_rows(pending.path(), rows, provenance, routes, should_stop);
   pending.sync();
 
   struct stat existing;

@@ -10,6 +10,7 @@
 
 #include "directory_builder/merge.h"
 #include "directory_builder/provenance.h"
+#include "directory_builder/route_set.h"
 
 namespace tessarin::directory_builder {
 
@@ -21,8 +22,11 @@ class OutputError : public std::runtime_error {
 };
 
 // Writes `rows`, in order, as the table `asn` (asn, name, type, location,
-// all TEXT NOT NULL) of a new SQLite file in `target`'s folder, and
-// `provenance`, when given, as its table directory_sources; flushes it to
+// all TEXT NOT NULL; routes_v4, routes_v6, INTEGER NOT NULL: the routes in
+// `routes` each row's ASN originates, 0 without routes) with the index
+// asn_by_asn of a new SQLite file in `target`'s folder; `routes`, when
+// given, as its tables routes and route_lengths (routes_writer.h);
+// `provenance`, when given, as its table directory_sources. Flushes it to
 // disk and renames it over `target`, taking over `target`'s permissions when
 // it exists (0644 otherwise). `should_stop` is asked before each row. On a
 // failure (OutputError) or a stop (Interrupted) the new file is removed and
@@ -30,7 +34,8 @@ class OutputError : public std::runtime_error {
 void write_directory(const std::filesystem::path& target,
                      const std::vector<DirectoryEntry>& rows,
                      const std::function<bool()>& should_stop,
-                     const std::vector<SourceProvenance>& provenance = {});
+                     const std::vector<SourceProvenance>& provenance = {},
+                     const RouteSet* routes = nullptr);
 
 }  // namespace tessarin::directory_builder
 

@@ -1,11 +1,14 @@
 #include "directory_builder/build.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
+#include "base/routes_table.h"
 #include "directory_builder/atomic_writer.h"
 #include "directory_builder/merge.h"
-#include "directory_builder/sources.h"
+#include "directory_builder/readers/sources.h"
+#include "directory_builder/route_set.h"
 
 namespace tessarin::directory_builder {
 namespace {
@@ -70,6 +73,74 @@ class MergingSink : public RecordSink {
   Clock::time_point last_shown_ = Clock::now();
 };
 
+// Collects one routing snapshot's routes into the build's set and keeps its
+// account.
+class CollectingRouteSink : public RouteSink {
+ public:
+  CollectingRouteSink(RouteSet& routes, uint8_t source, SourceReport& report,
+                      BuildReport& build, const BuildHooks& hooks)
+      : routes_(routes),
+        source_(source),
+        report_(report),
+        build_(build),
+        hooks_(hooks) {}
+
+  void accept(const RouteRecord& route) override {
+    routes_.add(route, source_);
+    ++report_.records;
+    tick();
+  }
+
+  void skip(RouteSkip why) override {
+    ++(why == RouteSkip::kAsSet ? report_.as_sets : report_.low_visibility);
+    tick();
+  }
+
+  void reject(std::string reason) override {
+    ++report_.rejected;
+    if (build_.first_rejections.size() < kShownRejections) {
+      build_.first_rejections.push_back(report_.label + " " + reason);
+    }
+    tick();
+  }
+
+ private:
+  uint64_t lines() const {
+    return report_.records + report_.rejected + report_.as_sets +
+           report_.low_visibility;
+  }
+
+  void tick() {
+    if (lines() % kProgressStride != 0) return;
+    if (hooks_.should_stop()) throw Interrupted();
+    if (hooks_.progress && Clock::now() - last_shown_ >= kProgressInterval) {
+      hooks_.progress("reading " + report_.label + ": " +
+                      std::to_string(lines()) + " lines, " +
+                      std::to_string(report_.records) + " routes kept");
+      last_shown_ = Clock::now();
+    }
+  }
+
+  RouteSet& routes_;
+  uint8_t source_;
+  SourceReport& report_;
+  BuildReport& build_;
+  const BuildHooks& hooks_;
+  Clock::time_point last_shown_ = Clock::now();
+};
+
+// The rows (ascending by ASN) whose ASN is among `origins` (ascending).
+uint64_t rows_announcing(const std::vector<DirectoryEntry>& rows,
+                         const std::vector<uint32_t>& origins) {
+  uint64_t filled = 0;
+  auto origin = origins.begin();
+  for (const DirectoryEntry& row : rows) {
+    while (origin != origins.end() && *origin < row.number) ++origin;
+    if (origin != origins.end() && *origin == row.number) ++filled;
+  }
+  return filled;
+}
+
 std::string count(uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -94,18 +165,37 @@ BuildReport build_directory(const std::filesystem::path& out,
   }
 
   DirectoryMerge merge;
+  RouteSet routes;
+  // Each snapshot's routes carry its number among the snapshots, which
+  // fits in a byte; past 255 snapshots the rows filled are only counted
+  // for the first 255.
+  std::vector<uint8_t> snapshot(opened.size(), 0);
+  unsigned snapshots = 0;
   for (uint32_t i = 0; i < opened.size(); ++i) {
     SourceReport& source = report.sources[i];
+    if (source.format == SourceFormat::kRisWhoisDump) {
+      report.has_routes = true;
+      snapshot[i] = static_cast<uint8_t>(std::min(snapshots++, 255u));
+    }
     MergingSink sink(merge, source, i, report, hooks);
+    CollectingRouteSink route_sink(routes, snapshot[i], source, report, hooks);
     sink.show_progress();
-    read_source(opened[i], source.label, sink);
+    read_source(opened[i], source.label, sink, route_sink);
     opened[i].file.reset();  // a long build need not hold every file open
     source.repeated = merge.repeated(i);
     report.rejected += source.rejected;
   }
+  report.route_repeats = routes.finish();
+  report.routes = routes.routes().size();
 
   const auto source_count = static_cast<uint32_t>(opened.size());
   MergedDirectory merged = merge.take(source_count);
+  for (uint32_t i = 0; i < source_count; ++i) {
+    if (report.sources[i].format == SourceFormat::kRisWhoisDump) {
+      merged.filled[i] =
+          rows_announcing(merged.rows, routes.origins_of(snapshot[i]));
+    }
+  }
   if (hooks.progress) hooks.progress("");
   if (merged.rows.empty()) {
     throw SourceError("the sources name no allocated ASN");
@@ -118,7 +208,8 @@ BuildReport build_directory(const std::filesystem::path& out,
   for (size_t i = 0; i < origins.size(); ++i) {
     provenance.push_back({origins[i], merged.filled[i]});
   }
-  write_directory(out, merged.rows, hooks.should_stop, provenance);
+  write_directory(out, merged.rows, hooks.should_stop, provenance,
+                  report.has_routes ? &routes : nullptr);
   if (hooks.progress) hooks.progress("");
 
   report.rows = merged.rows.size();
@@ -136,15 +227,32 @@ std::string summary_line(const BuildReport& report) {
     line += " (" + std::to_string(report.left_out) +
             " reserved or unallocated ASNs left out)";
   }
+  if (report.has_routes) {
+    line += ", " + count(report.routes, "route", "routes");
+    if (report.route_repeats > 0) {
+      line += " (" + std::to_string(report.route_repeats) +
+              " repeated, the most peers kept)";
+    }
+  }
   line += ".";
   for (const SourceReport& source : report.sources) {
+    const bool routing = source.format == SourceFormat::kRisWhoisDump;
     line += " " + source.label + " [" +
-            std::string(format_name(source.format)) +
-            "]: " + count(source.records, "record", "records") + ", filled " +
-            count(source.filled, "row", "rows");
+            std::string(format_name(source.format)) + "]: " +
+            (routing ? count(source.records, "route", "routes")
+                     : count(source.records, "record", "records")) +
+            ", filled " + count(source.filled, "row", "rows");
     if (source.repeated > 0) {
       line +=
           ", " + std::to_string(source.repeated) + " repeated (the later kept)";
+    }
+    if (source.low_visibility > 0) {
+      line += ", " + std::to_string(source.low_visibility) + " seen by under " +
+              std::to_string(kVisiblePeers) + " peers left out";
+    }
+    if (source.as_sets > 0) {
+      line += ", " + std::to_string(source.as_sets) +
+              " with an AS-set origin left out";
     }
     if (source.rejected > 0) {
       line += ", " + std::to_string(source.rejected) + " rejected";

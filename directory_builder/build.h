@@ -28,7 +28,11 @@ struct SourceReport {
   uint64_t records = 0;   // well-formed records read
   uint64_t rejected = 0;  // malformed lines or objects
   uint64_t repeated = 0;  // ASNs it mentioned again
-  uint64_t filled = 0;    // rows holding at least one value from it
+  uint64_t filled = 0;    // rows holding at least one value (or route) from it
+  // A routing snapshot's lines left out: AS-set origins, and routes seen by
+  // fewer than kVisiblePeers peers. Its records are the routes kept.
+  uint64_t as_sets = 0;
+  uint64_t low_visibility = 0;
 };
 
 struct BuildReport {
@@ -36,6 +40,9 @@ struct BuildReport {
   uint64_t rows = 0;
   uint64_t left_out = 0;  // ASNs the registry marks as not allocated
   std::vector<SourceReport> sources;
+  bool has_routes = false;     // a routing snapshot was among the sources
+  uint64_t routes = 0;         // rows of the table routes
+  uint64_t route_repeats = 0;  // lines repeating a route and origin, merged
   uint64_t rejected = 0;
   std::vector<std::string> first_rejections;  // "label line N: reason"
 };
@@ -52,19 +59,21 @@ struct BuildHooks {
 };
 
 // Identifies every source first, then reads them in order into one merge
-// and writes the directory to `out` (see write_directory). `origins`, when
-// given, holds one entry per source: the download each came from, recorded
-// in the table directory_sources; its names label the sources. Throws
-// SourceError when a source cannot be opened, identified or read, or when
-// the sources name no ASN at all; OutputError when writing fails;
+// (routing snapshots into one set of routes) and writes the directory to
+// `out` (see write_directory), with routes when a snapshot was given.
+// `origins`, when given, holds one entry per source: the download each came
+// from, recorded in the table directory_sources; its names label the sources.
+// Throws SourceError when a source cannot be opened, identified or read, or
+// when the sources name no ASN at all; OutputError when writing fails;
 // Interrupted on a stop. In every such case `out` is left as it was.
 BuildReport build_directory(const std::filesystem::path& out,
                             const std::vector<SourceFile>& sources,
                             const BuildHooks& hooks,
                             const std::vector<SourceOrigin>& origins = {});
 
-// The report as one line: rows written, then per source its records, the
-// rows it filled, repeats and rejections, then the first rejection reasons.
+// The report as one line: rows and routes written, then per source its
+// records, the rows it filled, repeats, lines left out and rejections, then
+// the first rejection reasons.
 std::string summary_line(const BuildReport& report);
 
 }  // namespace tessarin::directory_builder

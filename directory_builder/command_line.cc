@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "directory_builder/sources.h"
+#include "directory_builder/readers/sources.h"
 
 namespace tessarin::directory_builder {
 namespace {

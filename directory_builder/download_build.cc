@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "directory_builder/atomic_writer.h"
-#include "directory_builder/download_queue.h"
+#include "directory_builder/fetching/download_queue.h"
 #include "directory_builder/provenance.h"
 #include "directory_builder/record.h"
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "directory_builder/build.h"
-#include "directory_builder/download_progress.h"
-#include "directory_builder/download_sources.h"
-#include "directory_builder/source_cache.h"
+#include "directory_builder/fetching/download_progress.h"
+#include "directory_builder/fetching/download_sources.h"
+#include "directory_builder/fetching/source_cache.h"
 
 namespace tessarin::directory_builder {
 

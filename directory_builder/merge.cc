@@ -19,6 +19,8 @@ uint8_t name_rank(SourceFormat format) {
       return 2;
     case SourceFormat::kIpLocationAsn:
       return 1;
+    case SourceFormat::kRisWhoisDump:  // routes carry no names
+      return 0;
   }
   return 0;
 }
@@ -95,7 +97,8 @@ MergedDirectory DirectoryMerge::take(uint32_t source_count) {
       }
     }
     merged.rows.push_back({asn_text(asn), std::move(entry.name),
-                           std::move(entry.type), std::move(entry.location)});
+                           std::move(entry.type), std::move(entry.location),
+                           asn});
   }
   entries_.clear();
   repeated_.clear();

@@ -22,12 +22,14 @@
 namespace tessarin::directory_builder {
 
 // One row of the table `asn` as it is stored: "AS" and the number, the name,
-// the type and the location, each UTF-8 text, never NULL.
+// the type and the location, each UTF-8 text, never NULL; and the number
+// itself, which finds the row's routes.
 struct DirectoryEntry {
   std::string asn;
   std::string name;
   std::string type;
   std::string location;
+  uint32_t number = 0;
 };
 
 struct MergedDirectory {

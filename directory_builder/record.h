@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/ip_prefix.h"
+
 namespace tessarin::directory_builder {
 
 // The kinds of file the builder reads.
@@ -16,6 +18,7 @@ enum class SourceFormat {
   kRipeAsNames,    // RIPE NCC's list of AS names (asn.txt)
   kPeeringDbNet,   // PeeringDB's JSON answer to its `net` listing
   kIpLocationAsn,  // ip-location-db's IP-range-to-ASN CSV files
+  kRisWhoisDump,   // RIPE NCC RIS's routing snapshot (riswhoisdump)
 };
 
 // One mention of an ASN by a source, its texts already clean UTF-8.
@@ -37,6 +40,36 @@ class RecordSink {
   virtual void accept(const Record& record) = 0;
   // One malformed line or object; `reason` starts with its position
   // ("line 17: ...", "object 5: ...").
+  virtual void reject(std::string reason) = 0;
+};
+
+// One route of a routing snapshot: a prefix and the one AS that originates
+// it, seen by `peers` route-collector peers.
+struct RouteRecord {
+  IpPrefix prefix;
+  std::string_view text;  // the prefix as the source writes it
+  uint32_t origin = 0;
+  uint32_t peers = 0;
+};
+
+// The lines of a routing snapshot that are well-formed but hold no route the
+// directory keeps.
+enum class RouteSkip {
+  kAsSet,          // the origin is an AS set ("{64496,64497}")
+  kLowVisibility,  // seen by fewer than kVisiblePeers peers
+};
+
+// Where the routing snapshot's reader puts what it reads. Every method may
+// throw Interrupted, which the reader lets through.
+class RouteSink {
+ public:
+  virtual ~RouteSink() = default;
+  // One route seen by at least kVisiblePeers peers; `route.text` is valid
+  // during the call only.
+  virtual void accept(const RouteRecord& route) = 0;
+  // One line left out for `why`.
+  virtual void skip(RouteSkip why) = 0;
+  // One malformed line; `reason` starts with its position ("line 17: ...").
   virtual void reject(std::string reason) = 0;
 };
 

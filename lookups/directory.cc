@@ -154,7 +154,7 @@ void scan_directory(std::string_view search_term, std::string_view search_by,
   Connection db = open_directory(db_file);
 
   const SearchField* search = find_search_field(search_by);
-  if (search == nullptr) return;
+  if (search == nullptr || search->statement.empty()) return;
 
   Statement statement = prepare(db.get(), search->statement);
   if (!statement && needs_immutable_reading(db.get(), db_file)) {
@@ -186,6 +186,31 @@ void scan_directory(std::string_view search_term, std::string_view search_by,
     read_row(db.get(), statement.get(), row);
     on_row(row);
   }
+}
+
+Connection open_directory_for_reading(const std::string& db_file) {
+  Connection db = open_directory(db_file);
+  // Preparing any statement reads the schema, which is what fails on a file
+  // that must be read as immutable.
+  constexpr std::string_view kReadSchema = "SELECT 1 FROM sqlite_schema";
+  Statement statement = prepare(db.get(), kReadSchema);
+  if (!statement && needs_immutable_reading(db.get(), db_file)) {
+    db = open_immutable(db_file);
+    statement = prepare(db.get(), kReadSchema);
+  }
+  if (!statement) {
+    fail(db.get(), sqlite3_errcode(db.get()), "prepare statement");
+  }
+  return db;
+}
+
+void fail_directory(sqlite3* db, int code, std::string operation) {
+  fail(db, code, std::move(operation));
+}
+
+void read_directory_row(sqlite3* db, sqlite3_stmt* statement,
+                        DirectoryRow& row) {
+  read_row(db, statement, row);
 }
 
 size_t whole_directory_room(unsigned percent, const std::string& db_file) {

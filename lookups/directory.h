@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/directory_row.h"
+#include "base/sqlite_handles.h"
 
 namespace tessarin {
 
@@ -36,6 +37,22 @@ void scan_directory(std::string_view search_term, std::string_view search_by,
 // be read. Reserving it up front spares the copies of repeated growth; the
 // part a smaller output never touches costs address space only.
 size_t whole_directory_room(unsigned percent, const std::string& db_file);
+
+// The directory file opened the way the search opens it, for the searches
+// that run several statements on one connection: its schema already read,
+// and reopened as immutable when that is the only way to read it. Throws
+// Failure (kind "DirectoryError ...") when it cannot be opened or read.
+Connection open_directory_for_reading(const std::string& db_file);
+
+// Throws the Failure of engine result `code` on `db` for `operation`, with
+// the engine's message.
+[[noreturn]] void fail_directory(sqlite3* db, int code, std::string operation);
+
+// Reads the current result row of `statement` into `row` (sized to the
+// statement's columns), reusing its text buffers. Throws Failure on invalid
+// UTF-8 in a text value or when the engine runs out of memory.
+void read_directory_row(sqlite3* db, sqlite3_stmt* statement,
+                        DirectoryRow& row);
 
 // The same search, collected: every matching row in scan order.
 std::vector<DirectoryRow> query_database(std::string_view search_term,

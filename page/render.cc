@@ -98,6 +98,8 @@ std::string render_shell(const PageInputs& inputs) {
   data.set("search_fields", fields);
   data.set("has_results", inputs.has_results);
   data.set("has_rows", inputs.row_count > 0);
+  data.set("has_match_lines", !inputs.match_lines.empty());
+  data.set("match_lines", std::string(inputs.match_lines));
 
   std::string shell;
   shell.reserve(HTML_TEMPLATE.size() + 1024);

@@ -22,6 +22,9 @@ struct PageInputs {
   size_t row_count = 0;
   std::string_view search_term;
   std::string_view search_by = "ASN";
+  // HTML placed above the results table (page/address_lines.h); empty, and
+  // then absent, for every search but the address search.
+  std::string_view match_lines;
 };
 
 // Appends one results-table row for `row`: its first four values as cells

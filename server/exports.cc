@@ -2,9 +2,11 @@
 // and an ASN's prefixes as CSV downloads.
 #include "base/asn_text.h"
 #include "base/csv.h"
+#include "base/search_fields.h"
 #include "base/text.h"
 #include "lookups/directory.h"
 #include "lookups/prefixes.h"
+#include "server/address_pages.h"
 #include "server/handlers.h"
 
 namespace tessarin {
@@ -24,6 +26,15 @@ Answer csv_download(std::string body, std::string_view file_name) {
 
 Answer export_csv(const Settings& settings, const Call& call) {
   auto [search_term, search_by] = parse_search(call);
+  if (search_by == kAddressSearchField) {
+    AddressExport exported = address_search_export(settings, search_term);
+    if (exported.is_csv) {
+      return csv_download(std::move(exported.body), "asn_results.csv");
+    }
+    Answer page;  // a notice instead of a file
+    page.body = std::move(exported.body);
+    return page;
+  }
   // Rows go out as they are read, a chunk at a time: the file of every row
   // is about as large as the directory file, and is never held whole.
   Answer answer = csv_download("", "asn_results.csv");

@@ -2,9 +2,11 @@
 // the form was posted.
 #include <string>
 
+#include "base/search_fields.h"
+#include "base/text.h"
 #include "lookups/directory.h"
 #include "page/render.h"
-#include "base/text.h"
+#include "server/address_pages.h"
 #include "server/handlers.h"
 
 namespace tessarin {
@@ -20,6 +22,10 @@ Answer home(const Settings& settings, const Call& call) {
     return answer;
   }
   auto [search_term, search_by] = parse_search(call);
+  if (search_by == kAddressSearchField) {
+    answer.body = address_search_page(settings, search_term);
+    return answer;
+  }
 
   // Rows are written straight into the page as they are read, rather than
   // collected first: a search with an empty term lists the whole directory.

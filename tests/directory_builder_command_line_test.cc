@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "directory_builder/command_line.h"
-#include "directory_builder/sources.h"
+#include "directory_builder/readers/sources.h"
 
 namespace tessarin::directory_builder {
 namespace {

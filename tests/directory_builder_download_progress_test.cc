@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "directory_builder/download_progress.h"
+#include "directory_builder/fetching/download_progress.h"
 #include "tests/console_process.h"
 #include "tests/directory_builder_download_mirror.h"
 #include "tests/directory_builder_download_support.h"

@@ -1,7 +1,7 @@
 // Which failed downloads are tried again, and the pause before the next try.
 #include <gtest/gtest.h>
 
-#include "directory_builder/retry_rules.h"
+#include "directory_builder/fetching/retry_rules.h"
 
 namespace tessarin::directory_builder {
 namespace {

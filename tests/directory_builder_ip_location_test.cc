@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/csv.h"
-#include "directory_builder/ip_location_asn.h"
+#include "directory_builder/readers/ip_location_asn.h"
 #include "tests/directory_builder_support.h"
 
 namespace tessarin::directory_builder {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "directory_builder/name_text.h"
+#include "directory_builder/readers/name_text.h"
 
 namespace tessarin::directory_builder {
 namespace {

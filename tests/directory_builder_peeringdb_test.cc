@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "directory_builder/peeringdb_net.h"
+#include "directory_builder/readers/peeringdb_net.h"
 #include "tests/directory_builder_support.h"
 
 namespace tessarin::directory_builder {

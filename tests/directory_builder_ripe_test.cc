@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "directory_builder/ripe_as_names.h"
+#include "directory_builder/readers/ripe_as_names.h"
 #include "tests/directory_builder_support.h"
 
 namespace tessarin::directory_builder {

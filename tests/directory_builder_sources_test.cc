@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "directory_builder/sources.h"
+#include "directory_builder/readers/sources.h"
 #include "tests/console_process.h"
 #include "tests/directory_builder_support.h"
 

@@ -15,3 +15,18 @@ INSERT INTO asn VALUES
   ('AS1/2', 'Slash in ASN', 'Unknown', 'Testland'),
   ('AS<b>64499', 'Markup in ASN', 'Unknown', 'Testland'),
   ('AS64510', 'Slow answer', 'Transit', 'Testland');
+
+-- The routes the address search finds, in the layout tessarin-directory
+-- writes (base/routes_table.h): `first` is the prefix's lowest address in
+-- 16 bytes, IPv4 inside ::ffff:0:0/96, and `bits` the length counted there.
+-- 64500 announces a route but has no row above.
+CREATE TABLE routes (prefix TEXT NOT NULL, origin INTEGER NOT NULL,
+  peers INTEGER NOT NULL, first BLOB NOT NULL, bits INTEGER NOT NULL,
+  PRIMARY KEY (first, bits, origin)) WITHOUT ROWID;
+CREATE TABLE route_lengths (bits INTEGER PRIMARY KEY);
+INSERT INTO routes VALUES
+  ('192.0.2.0/24', 64496, 300, X'00000000000000000000FFFFC0000200', 120),
+  ('198.51.100.0/24', 64497, 150, X'00000000000000000000FFFFC6336400', 120),
+  ('203.0.113.0/24', 64500, 20, X'00000000000000000000FFFFCB007100', 120),
+  ('2001:db8::/32', 64496, 80, X'20010DB8000000000000000000000000', 32);
+INSERT INTO route_lengths VALUES (32), (120);

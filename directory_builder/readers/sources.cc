@@ -1,0 +1,164 @@
+#include "directory_builder/readers/sources.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "base/ascii.h"
+#include "base/text.h"
+#include "directory_builder/readers/gzip_line_reader.h"
+#include "directory_builder/readers/ip_location_asn.h"
+#include "directory_builder/readers/peeringdb_net.h"
+#include "directory_builder/readers/ripe_as_names.h"
+#include "directory_builder/readers/ris_whois_dump.h"
+#include "directory_builder/record.h"
+
+namespace tessarin::directory_builder {
+namespace {
+
+// Enough for the first lines of any of the formats.
+constexpr size_t kHeadSize = 4096;
+
+bool is_address_text(std::string_view field) {
+  if (field.empty()) return false;
+  for (char c : field) {
+    if (!is_ascii_hex_digit(c) && c != '.' && c != ':') return false;
+  }
+  return true;
+}
+
+// "1.0.0.0,1.0.0.255,13335,..." or the numeric "16777216,16777471,13335,...".
+bool looks_like_range_line(std::string_view line) {
+  std::string_view fields[3];
+  for (std::string_view& field : fields) {
+    const size_t comma = line.find(',');
+    if (comma == std::string_view::npos && &field != &fields[2]) return false;
+    field = line.substr(0, comma);
+    line.remove_prefix(comma == std::string_view::npos ? line.size()
+                                                       : comma + 1);
+  }
+  if (!is_address_text(fields[0]) || !is_address_text(fields[1])) {
+    return false;
+  }
+  return !fields[2].empty() && is_ascii_digits(fields[2]);
+}
+
+// "13335 CLOUDFLARENET - Cloudflare, Inc., US", also spelt "AS13335 ...".
+bool looks_like_name_line(std::string_view line) {
+  const size_t digits = leading_asn_digits(line);
+  return digits > 0 && digits < line.size() &&
+         (line[digits] == ' ' || line[digits] == '\t');
+}
+
+}  // namespace
+
+std::string_view format_name(SourceFormat format) {
+  switch (format) {
+    case SourceFormat::kRipeAsNames:
+      return "ripe";
+    case SourceFormat::kPeeringDbNet:
+      return "peeringdb";
+    case SourceFormat::kIpLocationAsn:
+      return "iplocation";
+    case SourceFormat::kRisWhoisDump:
+      return "ris";
+  }
+  return "unknown";
+}
+
+std::optional<SourceFormat> format_from_name(std::string_view name) {
+  for (SourceFormat format :
+       {SourceFormat::kRipeAsNames, SourceFormat::kPeeringDbNet,
+        SourceFormat::kIpLocationAsn, SourceFormat::kRisWhoisDump}) {
+    if (name == format_name(format)) return format;
+  }
+  return std::nullopt;
+}
+
+std::optional<SourceFormat> detect_format(std::string_view head) {
+  if (head.starts_with("\xEF\xBB\xBF")) head.remove_prefix(3);
+  const std::string_view opening = trim_white_space(head);
+  // A snapshot without its comments may open with an AS set, "{64496,...".
+  if (looks_like_route_line(
+          trim_white_space(head.substr(0, head.find('\n'))))) {
+    return SourceFormat::kRisWhoisDump;
+  }
+  if (opening.starts_with('{') || opening.starts_with('[')) {
+    return SourceFormat::kPeeringDbNet;
+  }
+  // The first line that holds something decides; comments may precede it.
+  while (!head.empty()) {
+    const size_t end = head.find('\n');
+    const std::string_view line = trim_white_space(head.substr(0, end));
+    head.remove_prefix(end == std::string_view::npos ? head.size() : end + 1);
+    if (line.empty() || line.starts_with('#')) continue;
+    // The routing snapshot opens with "%" comments; a route line would
+    // also pass for a name line ("13335\t..."), so it is tried first.
+    if (line.starts_with('%') || looks_like_route_line(line)) {
+      return SourceFormat::kRisWhoisDump;
+    }
+    if (looks_like_range_line(line)) return SourceFormat::kIpLocationAsn;
+    if (looks_like_name_line(line)) return SourceFormat::kRipeAsNames;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+OpenedSource open_source(const std::filesystem::path& path,
+                         std::optional<SourceFormat> format) {
+  // "-" is standard input, reached through its name so that it is opened
+  // and closed like any other source.
+  File file(std::fopen(path == "-" ? "/dev/stdin" : path.c_str(), "rb"));
+  if (!file) {
+    throw SourceError("cannot open " + path.string() + ": " +
+                      std::strerror(errno));
+  }
+  if (format) return {std::move(file), *format};
+
+  std::string head(kHeadSize, '\0');
+  head.resize(std::fread(head.data(), 1, head.size(), file.get()));
+  if (std::ferror(file.get())) {
+    throw SourceError("cannot read " + path.string() + ": " +
+                      std::strerror(errno));
+  }
+  // Only the routing snapshot is read compressed, as it is published.
+  const bool compressed = is_gzip(head);
+  const std::optional<SourceFormat> detected =
+      detect_format(compressed ? gunzip_head(head, kHeadSize) : head);
+  if (compressed && detected != SourceFormat::kRisWhoisDump) {
+    throw SourceError(path.string() +
+                      " is gzip-compressed; decompress it first (gunzip)");
+  }
+  if (!detected) {
+    throw SourceError(head.empty()
+                          ? path.string() + " is empty"
+                          : "cannot tell the format of " + path.string() +
+                                "; name it with --format");
+  }
+  if (std::fseek(file.get(), 0, SEEK_SET) != 0) {
+    throw SourceError(path.string() +
+                      " cannot be looked into before reading (a pipe?); "
+                      "name its format with --format");
+  }
+  return {std::move(file), *detected};
+}
+
+void read_source(OpenedSource& source, const std::string& label,
+                 RecordSink& records, RouteSink& routes) {
+  switch (source.format) {
+    case SourceFormat::kRipeAsNames:
+      read_ripe_as_names(source.file.get(), label, records);
+      return;
+    case SourceFormat::kPeeringDbNet:
+      read_peeringdb_net(source.file.get(), label, records);
+      return;
+    case SourceFormat::kIpLocationAsn:
+      read_ip_location_asn(source.file.get(), label, records);
+      return;
+    case SourceFormat::kRisWhoisDump:
+      read_ris_whois_dump(source.file.get(), label, routes);
+      return;
+  }
+}
+
+}  // namespace tessarin::directory_builder

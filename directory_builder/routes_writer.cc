@@ -1,0 +1,78 @@
+#include "directory_builder/routes_writer.h"
+
+#include <string>
+
+#include "base/routes_table.h"
+#include "base/sqlite_handles.h"
+#include "directory_builder/atomic_writer.h"
+#include "directory_builder/record.h"
+
+namespace tessarin::directory_builder {
+namespace {
+
+// Between two looks at `should_stop`: a stop is still seen within
+// milliseconds, and a million rows do not pay a call each.
+constexpr size_t kStopStride = 4096;
+
+[[noreturn]] void fail(sqlite3* db, const std::string& what) {
+  throw OutputError("cannot write the routes (" + what +
+                    "): " + sqlite3_errmsg(db));
+}
+
+void exec(sqlite3* db, std::string_view sql) {
+  const std::string text(sql);
+  if (sqlite3_exec(db, text.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+    fail(db, text);
+  }
+}
+
+Statement prepared(sqlite3* db, const char* sql) {
+  Statement statement = prepare(db, sql);
+  if (!statement) fail(db, sql);
+  return statement;
+}
+
+}  // namespace
+
+void write_routes(sqlite3* db, const RouteSet& routes,
+                  const std::function<bool()>& should_stop) {
+  exec(db, kCreateRoutesTable);
+  exec(db, kCreateRouteLengthsTable);
+
+  // In key order every row lands at the end of the table's B-tree, so the
+  // insert never splits a page in the middle or revisits an old one. The
+  // rows are distinct and complete, so no constraint can fail; OR IGNORE
+  // says so to SQLite, which then keeps no statement journal (a copy of
+  // each page a row changes, taken before every row).
+  Statement insert = prepared(
+      db,
+      "INSERT OR IGNORE INTO routes (prefix, origin, peers, first, bits) "
+      "VALUES (?, ?, ?, ?, ?)");
+  sqlite3_stmt* row = insert.get();
+  size_t written = 0;
+  for (const StoredRoute& route : routes.routes()) {
+    if (++written % kStopStride == 0 && should_stop()) throw Interrupted();
+    const std::string_view text = routes.text(route);
+    sqlite3_bind_text(row, 1, text.data(), static_cast<int>(text.size()),
+                      SQLITE_STATIC);
+    sqlite3_bind_int64(row, 2, route.origin);
+    sqlite3_bind_int64(row, 3, route.peers);
+    sqlite3_bind_blob(row, 4, route.first.data(),
+                      static_cast<int>(route.first.size()), SQLITE_STATIC);
+    sqlite3_bind_int(row, 5, route.bits);
+    if (sqlite3_step(row) != SQLITE_DONE) {
+      fail(db, "route " + std::string(text));
+    }
+    sqlite3_reset(row);
+  }
+
+  Statement length =
+      prepared(db, "INSERT INTO route_lengths (bits) VALUES (?)");
+  for (int bits : routes.lengths()) {
+    sqlite3_bind_int(length.get(), 1, bits);
+    if (sqlite3_step(length.get()) != SQLITE_DONE) fail(db, "route_lengths");
+    sqlite3_reset(length.get());
+  }
+}
+
+}  // namespace tessarin::directory_builder

@@ -1,0 +1,68 @@
+#include "lookups/address_search.h"
+
+#include <algorithm>
+
+#include "lookups/directory.h"
+
+namespace tessarin {
+namespace {
+
+void collect_origins(const Route& route, std::vector<int64_t>& origins) {
+  for (const RouteOrigin& origin : route.origins) {
+    origins.push_back(origin.origin);
+  }
+}
+
+}  // namespace
+
+AddressSearch search_addresses(const std::vector<AddressTerm>& terms,
+                               size_t max_more_specifics,
+                               const std::string& db_file) {
+  AddressSearch search;
+  Connection db = open_directory_for_reading(db_file);
+  if (!has_routes_table(db.get())) {
+    search.has_routes = false;
+    return search;
+  }
+  // The search reads pages scattered over the whole routes table, on a
+  // connection whose cache starts empty: mapped, they cost no read call and
+  // no copy each. Where the engine cannot map the file it reads as before.
+  sqlite3_exec(db.get(), "PRAGMA mmap_size = 1073741824", nullptr, nullptr,
+               nullptr);
+  // One read transaction for every statement of the search: otherwise each
+  // statement takes and drops the file's lock and checks the file anew,
+  // which costs more than its lookup. Closing the connection ends it on
+  // every path.
+  if (const int code =
+          sqlite3_exec(db.get(), "BEGIN", nullptr, nullptr, nullptr);
+      code != SQLITE_OK) {
+    fail_directory(db.get(), code, "begin reading");
+  }
+  RouteLookup lookup(db.get());
+  search.terms.reserve(terms.size());
+  for (const AddressTerm& term : terms) {
+    TermRoutes found{&term, lookup.match(term.prefix, max_more_specifics)};
+    if (found.match.covering) {
+      collect_origins(*found.match.covering, search.origins);
+    }
+    for (const Route& route : found.match.more_specifics) {
+      collect_origins(route, search.origins);
+    }
+    search.terms.push_back(std::move(found));
+  }
+  std::sort(search.origins.begin(), search.origins.end());
+  search.origins.erase(
+      std::unique(search.origins.begin(), search.origins.end()),
+      search.origins.end());
+  search.origin_rows = find_origin_rows(db.get(), search.origins);
+  return search;
+}
+
+const DirectoryRow& origin_row(const AddressSearch& search, int64_t origin) {
+  const auto it =
+      std::lower_bound(search.origins.begin(), search.origins.end(), origin);
+  return search.origin_rows
+      .rows[static_cast<size_t>(it - search.origins.begin())];
+}
+
+}  // namespace tessarin

@@ -1,0 +1,46 @@
+// The address search: every term of one search looked up in the
+// directory's routes, and the directory rows of every origin found, on one
+// connection.
+#ifndef TESSARIN_LOOKUPS_ADDRESS_SEARCH_H_
+#define TESSARIN_LOOKUPS_ADDRESS_SEARCH_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "lookups/address_terms.h"
+#include "lookups/origin_rows.h"
+#include "lookups/route_lookup.h"
+
+namespace tessarin {
+
+struct TermRoutes {
+  const AddressTerm* term;  // into the terms searched
+  RouteMatch match;
+};
+
+struct AddressSearch {
+  // False when the directory has no `routes` table; nothing else is set.
+  bool has_routes = true;
+  // One per term, in the terms' order.
+  std::vector<TermRoutes> terms;
+  // Every origin of every route listed, once each, ascending.
+  std::vector<int64_t> origins;
+  // Their directory rows, in the same order, and the table's column names.
+  OriginRows origin_rows;
+};
+
+// Looks up `terms` in the routes of directory file `db_file` (opened as the
+// directory search opens it, closed on every path), listing at most
+// `max_more_specifics` routes inside each prefix term. Throws Failure on an
+// engine failure, a missing `asn` table included.
+AddressSearch search_addresses(const std::vector<AddressTerm>& terms,
+                               size_t max_more_specifics,
+                               const std::string& db_file);
+
+// The directory row of `origin` among `search`'s origins.
+const DirectoryRow& origin_row(const AddressSearch& search, int64_t origin);
+
+}  // namespace tessarin
+
+#endif  // TESSARIN_LOOKUPS_ADDRESS_SEARCH_H_

@@ -1,0 +1,204 @@
+#include "lookups/route_lookup.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <string_view>
+
+#include "lookups/directory.h"
+
+namespace tessarin {
+namespace {
+
+Statement prepare_or_fail(sqlite3* db, std::string_view sql) {
+  Statement statement = prepare(db, sql);
+  if (!statement) {
+    fail_directory(db, sqlite3_errcode(db), "prepare statement");
+  }
+  return statement;
+}
+
+// Steps `statement` once: true for a row, false when done.
+bool step(sqlite3* db, sqlite3_stmt* statement) {
+  const int code = sqlite3_step(statement);
+  if (code == SQLITE_ROW) return true;
+  if (code != SQLITE_DONE) fail_directory(db, code, "read routes");
+  return false;
+}
+
+bool has_table(sqlite3* db, std::string_view name) {
+  Statement statement = prepare_or_fail(
+      db,
+      "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1 "
+      "COLLATE NOCASE");
+  sqlite3_bind_text(statement.get(), 1, name.data(),
+                    static_cast<int>(name.size()), SQLITE_STATIC);
+  return step(db, statement.get());
+}
+
+void bind_address(sqlite3* db, sqlite3_stmt* statement, int index,
+                  const Address16& address) {
+  // The address outlives every step of the statement it is bound to.
+  const int code =
+      sqlite3_bind_blob(statement, index, address.data(),
+                        static_cast<int>(address.size()), SQLITE_STATIC);
+  if (code != SQLITE_OK) fail_directory(db, code, "bind address");
+}
+
+void bind_bits(sqlite3* db, sqlite3_stmt* statement, int index, int bits) {
+  const int code = sqlite3_bind_int(statement, index, bits);
+  if (code != SQLITE_OK) fail_directory(db, code, "bind prefix length");
+}
+
+std::string column_text(sqlite3_stmt* statement, int column) {
+  const unsigned char* text = sqlite3_column_text(statement, column);
+  const int size = sqlite3_column_bytes(statement, column);
+  return text == nullptr ? std::string()
+                         : std::string(reinterpret_cast<const char*>(text),
+                                       static_cast<size_t>(size));
+}
+
+RouteOrigin column_origin(sqlite3_stmt* statement) {
+  return {sqlite3_column_int64(statement, 1),
+          sqlite3_column_int64(statement, 2)};
+}
+
+// An IPv4 route seen from an IPv6 term: both live in one range of the
+// 16-byte form, but ::/0 does not hold the IPv4 routes.
+bool is_v4_route(const void* first, int size, int bits) {
+  static constexpr unsigned char kMappedHead[12] = {0, 0, 0, 0, 0,    0,
+                                                    0, 0, 0, 0, 0xff, 0xff};
+  return bits >= kIpv4MappedBits && size == 16 &&
+         std::memcmp(first, kMappedHead, sizeof kMappedHead) == 0;
+}
+
+}  // namespace
+
+bool has_routes_table(sqlite3* db) { return has_table(db, "routes"); }
+
+RouteLookup::RouteLookup(sqlite3* db) : db_(db) {
+  if (has_table(db_, "route_lengths")) {
+    Statement lengths = prepare_or_fail(
+        db_, "SELECT bits FROM route_lengths ORDER BY bits DESC");
+    while (step(db_, lengths.get())) {
+      lengths_.push_back(sqlite3_column_int(lengths.get(), 0));
+    }
+  } else {
+    for (int bits = 128; bits >= 0; --bits) lengths_.push_back(bits);
+  }
+  at_ = prepare_or_fail(db_,
+                        "SELECT prefix, origin, peers FROM routes "
+                        "WHERE first = ?1 AND bits = ?2 ORDER BY origin");
+  before_ = prepare_or_fail(
+      db_,
+      "SELECT first FROM routes WHERE first <= ?1 ORDER BY first DESC "
+      "LIMIT 1");
+  inside_ =
+      prepare_or_fail(db_,
+                      "SELECT prefix, origin, peers, first, bits FROM routes "
+                      "WHERE first BETWEEN ?1 AND ?2 AND bits > ?3 "
+                      "ORDER BY first, bits, origin");
+}
+
+RouteMatch RouteLookup::match(const IpPrefix& term, size_t max_more_specifics) {
+  RouteMatch match;
+  match.covering = covering_route(term);
+  if (!term.is_address) add_more_specifics(term, max_more_specifics, match);
+  return match;
+}
+
+// Every route covering the term starts at or below the term's first address
+// and reaches past it, so it also holds the greatest route start R at or
+// below that address: its length is at most the bits the term's first
+// address shares with R. One seek spares the probes of the lengths above
+// that, which for an address inside a wide aggregate are most of them.
+// Returns -1 when no route starts at or below the term.
+int RouteLookup::longest_possible_cover(const IpPrefix& term) {
+  sqlite3_stmt* statement = before_.get();
+  sqlite3_reset(statement);
+  bind_address(db_, statement, 1, term.first);
+  int shared = -1;
+  if (step(db_, statement)) {
+    const auto* start =
+        static_cast<const unsigned char*>(sqlite3_column_blob(statement, 0));
+    const int size = sqlite3_column_bytes(statement, 0);
+    shared = 0;
+    for (int i = 0; i < 16 && i < size; ++i) {
+      const unsigned char differ = start[i] ^ term.first[i];
+      if (differ == 0) {
+        shared += 8;
+        continue;
+      }
+      shared += std::countl_zero(differ);
+      break;
+    }
+    if (size != 16) shared = std::min(shared, 8 * size);
+  }
+  sqlite3_reset(statement);
+  return std::min(shared, term.bits);
+}
+
+std::optional<Route> RouteLookup::covering_route(const IpPrefix& term) {
+  const int shortest = shortest_covering_bits(term.is_v4);
+  const int longest = longest_possible_cover(term);
+  sqlite3_stmt* statement = at_.get();
+  for (int bits : lengths_) {
+    if (bits > longest) continue;
+    if (bits < shortest) break;
+    const Address16 first = prefix_of(term.first, bits).first;
+    sqlite3_reset(statement);
+    bind_address(db_, statement, 1, first);
+    bind_bits(db_, statement, 2, bits);
+    if (!step(db_, statement)) continue;
+    Route route;
+    route.prefix = column_text(statement, 0);
+    do {
+      route.origins.push_back(column_origin(statement));
+    } while (step(db_, statement));
+    sqlite3_reset(statement);
+    return route;
+  }
+  sqlite3_reset(statement);
+  return std::nullopt;
+}
+
+void RouteLookup::add_more_specifics(const IpPrefix& term, size_t limit,
+                                     RouteMatch& match) {
+  sqlite3_stmt* statement = inside_.get();
+  sqlite3_reset(statement);
+  bind_address(db_, statement, 1, term.first);
+  bind_address(db_, statement, 2, term.last);
+  bind_bits(db_, statement, 3, term.bits);
+  // Rows of one route come together, in origin order; a route starts where
+  // (first, bits) changes.
+  Address16 current{};
+  int current_bits = -1;
+  size_t routes = 0;
+  while (step(db_, statement)) {
+    const void* first = sqlite3_column_blob(statement, 3);
+    const int size = sqlite3_column_bytes(statement, 3);
+    const int bits = sqlite3_column_int(statement, 4);
+    if (!term.is_v4 && is_v4_route(first, size, bits)) continue;
+    const bool same_route =
+        bits == current_bits && size == 16 &&
+        std::memcmp(first, current.data(), current.size()) == 0;
+    if (!same_route) {
+      ++routes;
+      current_bits = bits;
+      if (size > 0) {
+        std::memcpy(current.data(), first,
+                    std::min(static_cast<size_t>(size), current.size()));
+      }
+      if (routes <= limit) {
+        match.more_specifics.push_back({column_text(statement, 0), {}});
+      }
+    }
+    if (routes <= limit) {
+      match.more_specifics.back().origins.push_back(column_origin(statement));
+    }
+  }
+  sqlite3_reset(statement);
+  match.more_specifics_left_out = routes > limit ? routes - limit : 0;
+}
+
+}  // namespace tessarin

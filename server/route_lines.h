@@ -1,0 +1,26 @@
+// What an address search says about each term, as the plain text of the
+// lines above its results table.
+#ifndef TESSARIN_SERVER_ROUTE_LINES_H_
+#define TESSARIN_SERVER_ROUTE_LINES_H_
+
+#include <string>
+
+#include "lookups/address_search.h"
+
+namespace tessarin {
+
+// One line for one term: the term as written, then the route that covers
+// it with its origins and peers ("192.0.2.7: 192.0.2.0/24, origin AS64496,
+// seen by 120 peers"), for a prefix also the routes inside it (and how many
+// were left out past the limit), or that no visible route covers it.
+std::string route_line(const TermRoutes& term);
+
+// What to do about a directory without routes.
+inline constexpr const char* kNoRoutesMessage =
+    "This directory holds no routes, so addresses cannot be searched. Add "
+    "them by building it with the routing sources: tessarin-directory "
+    "--download";
+
+}  // namespace tessarin
+
+#endif  // TESSARIN_SERVER_ROUTE_LINES_H_

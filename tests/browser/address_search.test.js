@@ -1,0 +1,86 @@
+// The address search as a user makes it: addresses typed into the search
+// field with the "IP" field chosen, the lines that say what each matched,
+// the origins' rows, and the ranges dialog opened from one of them.
+'use strict';
+
+const assert = require('node:assert/strict');
+const {after, afterEach, before} = require('node:test');
+const h = require('./harness');
+
+const {test} = h;
+
+let session;
+before(async () => session = await h.startBrowser());
+afterEach(() => session.check());
+after(() => session.browser.close());
+
+async function searchByAddress(page, term) {
+  await page.goto('/');
+  await page.fill('input[name=search_term]', term);
+  await page.selectOption('select[name=search_by]', 'IP');
+  await Promise.all([
+    page.waitForEvent('load'),
+    page.click('form.search-form button[type=submit]'),
+  ]);
+}
+
+const cells = (page) => page.locator('tbody tr').evaluateAll(
+    (rows) => rows.map(
+        (row) => [...row.querySelectorAll('td')].slice(0, 4).map(
+            (cell) => cell.textContent)));
+
+test('an address search shows its lines and origins, then their ranges',
+     async () => {
+       const page = await session.context.newPage();
+       try {
+         await searchByAddress(
+             page, '192.0.2.7, 2001:db8::1 203.0.113.9 198.18.0.1');
+         assert.deepEqual(
+             await page.locator('#address-lines li').allTextContents(), [
+               '192.0.2.7: 192.0.2.0/24, origin AS64496, seen by 300 peers',
+               '2001:db8::1: 2001:db8::/32, origin AS64496, seen by 80 peers',
+               '203.0.113.9: 203.0.113.0/24, origin AS64500, seen by 20 peers',
+               '198.18.0.1: no visible route covers it',
+             ]);
+         // One row per origin, ascending; the first stored form of 64496
+         // in the table, and an empty row for the origin it lacks.
+         assert.deepEqual(await cells(page), [
+           ['AS64496', 'Three prefixes', 'Transit', 'Testland'],
+           ['AS64500', '', '', ''],
+         ]);
+         assert.equal(
+             await page.locator('form.search-form select').inputValue(), 'IP');
+         assert.equal(
+             await page.locator('form.search-form input[name=search_term]')
+                 .inputValue(),
+             '192.0.2.7, 2001:db8::1 203.0.113.9 198.18.0.1');
+
+         await h.clickRanges(page, 'Three prefixes');
+         await h.waitForModal(page, 'shown');
+         await h.waitForLines(page, 3);
+         const state = await h.dialogState(page);
+         assert.deepEqual(
+             state.badges, ['192.0.2.0/24', '2001:db8::/32', '192.0.2.0/24']);
+         assert.equal(state.exportAsn, 'AS64496');
+         assert.deepEqual(
+             (await h.consoleLines(page)).slice(2),
+             ['[INFO] 3 prefixes retrieved for AS64496']);
+         await page.screenshot(
+             {path: `${h.screenshotDir}/address_search.png`, fullPage: true});
+       } finally {
+         await page.close();
+       }
+     });
+
+test('a term that is not an address gets a notice naming it', async () => {
+  const page = await session.context.newPage();
+  try {
+    await searchByAddress(page, '192.0.2.7 1.2.3');
+    assert.equal(
+        await page.locator('#address-notice').textContent(),
+        'Not an IP address or prefix: "1.2.3". Nothing was searched.');
+    assert.deepEqual(await cells(page), [['No results found.']]);
+  } finally {
+    await page.close();
+  }
+});

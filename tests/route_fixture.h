@@ -1,0 +1,37 @@
+// Directory files with a `routes` table for the address search's tests,
+// written as tessarin-directory writes them: the shared layout of
+// base/routes_table.h, only the routes seen by enough peers, the lengths
+// that occur, and the index on asn(asn).
+#ifndef TESSARIN_TESTS_ROUTE_FIXTURE_H_
+#define TESSARIN_TESTS_ROUTE_FIXTURE_H_
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tessarin::testing {
+
+// One line of the routing data: origin, prefix as written, peers.
+struct RouteLine {
+  int64_t origin;
+  std::string prefix;
+  int64_t peers;
+};
+
+struct RouteTableShape {
+  bool route_lengths = true;  // write the table of lengths
+  bool asn_index = true;      // CREATE INDEX asn_by_asn ON asn(asn)
+};
+
+// Adds the `routes` table (and, per `shape`, `route_lengths` and the index
+// on asn(asn)) to the database file `path` holding `lines` seen by at least
+// kVisiblePeers peers, in one transaction. Throws std::runtime_error when a
+// prefix does not read or a statement fails.
+void write_routes(const std::filesystem::path& path,
+                  const std::vector<RouteLine>& lines,
+                  RouteTableShape shape = {});
+
+}  // namespace tessarin::testing
+
+#endif  // TESSARIN_TESTS_ROUTE_FIXTURE_H_
