@@ -7,7 +7,8 @@
 namespace tessarin {
 namespace {
 
-void collect_origins(const Route& route, std::vector<int64_t>& origins) {
+void collect_origins(const AnnouncedRoute& route,
+                     std::vector<int64_t>& origins) {
   for (const RouteOrigin& origin : route.origins) {
     origins.push_back(origin.origin);
   }
@@ -45,7 +46,7 @@ AddressSearch search_addresses(const std::vector<AddressTerm>& terms,
     if (found.match.covering) {
       collect_origins(*found.match.covering, search.origins);
     }
-    for (const Route& route : found.match.more_specifics) {
+    for (const AnnouncedRoute& route : found.match.more_specifics) {
       collect_origins(route, search.origins);
     }
     search.terms.push_back(std::move(found));

@@ -16,7 +16,7 @@ namespace tessarin {
 
 struct TermRoutes {
   const AddressTerm* term;  // into the terms searched
-  RouteMatch match;
+  TermMatch match;
 };
 
 struct AddressSearch {

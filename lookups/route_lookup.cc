@@ -100,8 +100,8 @@ RouteLookup::RouteLookup(sqlite3* db) : db_(db) {
                       "ORDER BY first, bits, origin");
 }
 
-RouteMatch RouteLookup::match(const IpPrefix& term, size_t max_more_specifics) {
-  RouteMatch match;
+TermMatch RouteLookup::match(const IpPrefix& term, size_t max_more_specifics) {
+  TermMatch match;
   match.covering = covering_route(term);
   if (!term.is_address) add_more_specifics(term, max_more_specifics, match);
   return match;
@@ -138,7 +138,8 @@ int RouteLookup::longest_possible_cover(const IpPrefix& term) {
   return std::min(shared, term.bits);
 }
 
-std::optional<Route> RouteLookup::covering_route(const IpPrefix& term) {
+std::optional<AnnouncedRoute> RouteLookup::covering_route(
+    const IpPrefix& term) {
   const int shortest = shortest_covering_bits(term.is_v4);
   const int longest = longest_possible_cover(term);
   sqlite3_stmt* statement = at_.get();
@@ -150,7 +151,7 @@ std::optional<Route> RouteLookup::covering_route(const IpPrefix& term) {
     bind_address(db_, statement, 1, first);
     bind_bits(db_, statement, 2, bits);
     if (!step(db_, statement)) continue;
-    Route route;
+    AnnouncedRoute route;
     route.prefix = column_text(statement, 0);
     do {
       route.origins.push_back(column_origin(statement));
@@ -163,7 +164,7 @@ std::optional<Route> RouteLookup::covering_route(const IpPrefix& term) {
 }
 
 void RouteLookup::add_more_specifics(const IpPrefix& term, size_t limit,
-                                     RouteMatch& match) {
+                                     TermMatch& match) {
   sqlite3_stmt* statement = inside_.get();
   sqlite3_reset(statement);
   bind_address(db_, statement, 1, term.first);

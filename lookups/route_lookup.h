@@ -28,18 +28,18 @@ struct RouteOrigin {
 };
 
 // One announced prefix with every origin stored for it, in ascending order.
-struct Route {
+struct AnnouncedRoute {
   std::string prefix;  // as the routing data writes it
   std::vector<RouteOrigin> origins;
 };
 
 // What one term matched.
-struct RouteMatch {
+struct TermMatch {
   // The most specific route covering the whole term, if any.
-  std::optional<Route> covering;
+  std::optional<AnnouncedRoute> covering;
   // Prefix terms only: the routes inside the term, longer than it, in
   // address order, up to the limit asked for.
-  std::vector<Route> more_specifics;
+  std::vector<AnnouncedRoute> more_specifics;
   // Routes inside the term beyond that limit, counted and left out.
   size_t more_specifics_left_out = 0;
 };
@@ -62,13 +62,12 @@ class RouteLookup {
   // term is only covered by IPv4 routes, and holds no IPv6 route. At most
   // `max_more_specifics` routes inside are listed, the rest counted. Throws
   // Failure on an engine failure.
-  RouteMatch match(const IpPrefix& term, size_t max_more_specifics);
+  TermMatch match(const IpPrefix& term, size_t max_more_specifics);
 
  private:
-  std::optional<Route> covering_route(const IpPrefix& term);
+  std::optional<AnnouncedRoute> covering_route(const IpPrefix& term);
   int longest_possible_cover(const IpPrefix& term);
-  void add_more_specifics(const IpPrefix& term, size_t limit,
-                          RouteMatch& match);
+  void add_more_specifics(const IpPrefix& term, size_t limit, TermMatch& match);
 
   sqlite3* db_;
   std::vector<int> lengths_;  // longest first

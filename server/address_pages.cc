@@ -33,7 +33,7 @@ std::string notice_page(std::string_view term_list, std::string_view message) {
 }
 
 void append_record(std::string& out, const std::string& term,
-                   const Route* route, const RouteOrigin* origin,
+                   const AnnouncedRoute* route, const RouteOrigin* origin,
                    const DirectoryRow& row) {
   append_csv_field(out, term);
   out += ',';
@@ -48,7 +48,8 @@ void append_record(std::string& out, const std::string& term,
 }
 
 void append_route_records(std::string& out, const AddressSearch& search,
-                          const std::string& term, const Route& route) {
+                          const std::string& term,
+                          const AnnouncedRoute& route) {
   for (const RouteOrigin& origin : route.origins) {
     append_record(out, term, &route, &origin,
                   origin_row(search, origin.origin));
@@ -104,7 +105,7 @@ AddressExport address_search_export(const Settings& settings,
   // accounts for every term asked about.
   const DirectoryRow no_row(search.origin_rows.columns.size());
   for (const TermRoutes& term : search.terms) {
-    const RouteMatch& match = term.match;
+    const TermMatch& match = term.match;
     if (!match.covering && match.more_specifics.empty()) {
       append_record(out, term.term->text, nullptr, nullptr, no_row);
       continue;
@@ -112,7 +113,7 @@ AddressExport address_search_export(const Settings& settings,
     if (match.covering) {
       append_route_records(out, search, term.term->text, *match.covering);
     }
-    for (const Route& route : match.more_specifics) {
+    for (const AnnouncedRoute& route : match.more_specifics) {
       append_route_records(out, search, term.term->text, route);
     }
   }

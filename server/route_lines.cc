@@ -14,7 +14,7 @@ void append_peers(std::string& out, int64_t peers) {
 
 // "192.0.2.0/24, origin AS64496, seen by 120 peers", or with several
 // origins "..., origins AS64496 (seen by 120 peers), AS64497 (...)".
-void append_route(std::string& out, const Route& route) {
+void append_route(std::string& out, const AnnouncedRoute& route) {
   out += route.prefix;
   if (route.origins.size() == 1) {
     out += ", origin ";
@@ -33,7 +33,7 @@ void append_route(std::string& out, const Route& route) {
   }
 }
 
-void append_more_specifics(std::string& out, const RouteMatch& match) {
+void append_more_specifics(std::string& out, const TermMatch& match) {
   const size_t listed = match.more_specifics.size();
   const size_t total = listed + match.more_specifics_left_out;
   if (total == 0) {
@@ -57,7 +57,7 @@ void append_more_specifics(std::string& out, const RouteMatch& match) {
 }  // namespace
 
 std::string route_line(const TermRoutes& term) {
-  const RouteMatch& match = term.match;
+  const TermMatch& match = term.match;
   std::string line = term.term->text + ": ";
   if (term.term->prefix.is_address) {
     if (match.covering) {

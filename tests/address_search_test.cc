@@ -216,7 +216,7 @@ TEST_F(AddressSearchTest, APrefixListsAtMostTheLimitAndCountsTheRest) {
   const AddressSearch capped =
       search_addresses(terms, kMaxMoreSpecifics, file.string());
   ASSERT_EQ(capped.terms.size(), 1u);
-  const RouteMatch& match = capped.terms[0].match;
+  const TermMatch& match = capped.terms[0].match;
   ASSERT_TRUE(match.covering);
   EXPECT_EQ(match.covering->prefix, "100.64.0.0/10");
   ASSERT_EQ(match.more_specifics.size(), 10000u);
