@@ -56,8 +56,9 @@ async function routeOffline(context) {
     const cdnFile = CDN_FILES[url.href];
     if (cdnFile) {
       // The page asks for them with crossorigin="anonymous" so that their
-      // integrity is checked, which needs an answer that allows CORS, as
-      // the CDN's does.
+      // integrity is checked, which needs an answer that allows CORS: the
+      // CDN's header, said here rather than left to Playwright, which adds
+      // one to a fulfilled cross-origin answer that lacks it.
       return route.fulfill({
         status: 200,
         body: cdnBody(cdnFile[0]),
