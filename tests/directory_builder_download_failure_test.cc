@@ -96,9 +96,12 @@ TEST(DirectoryBuilderDownloadFailure, PassingFailuresAreTriedAgain) {
     EXPECT_EQ(count_of(run.err, "iplocation-v6: try "), c.requests - 1)
         << run.err;
     if (c.status == 0) {
-      // Whole, never the half of a cut transfer.
+      // Whole, never the half of a cut transfer. (Appended: GCC 12 at -O3
+      // warns falsely about "literal" + std::string.)
       EXPECT_NE(dump_table(dir.path() / "asn.db", "directory_sources")
-                    .find("|" + std::to_string(v6.size()) + "|"),
+                    .find(std::string("|")
+                              .append(std::to_string(v6.size()))
+                              .append("|")),
                 std::string::npos);
       continue;
     }

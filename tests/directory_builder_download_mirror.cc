@@ -23,7 +23,11 @@ struct Served {
 };
 
 std::string etag_of(const std::string& body) {
-  return "\"" + std::to_string(std::hash<std::string>()(body)) + "\"";
+  // Appended, not "literal" + std::string: GCC 12 at -O3 warns falsely
+  // (-Wrestrict) about the copy that inserts a literal in front.
+  return std::string("\"")
+      .append(std::to_string(std::hash<std::string>()(body)))
+      .append("\"");
 }
 
 std::string content_type_of(const std::string& path) {

@@ -158,7 +158,8 @@ std::string dump_table(const fs::path& db, const std::string& table) {
     for (int i = 0; i < sqlite3_column_count(select.get()); ++i) {
       const auto* value =
           reinterpret_cast<const char*>(sqlite3_column_text(select.get(), i));
-      text += (i ? "|" : "") + std::string(value ? value : "NULL");
+      if (i) text += '|';
+      text += value ? value : "NULL";
     }
     text += "\n";
   }

@@ -55,8 +55,16 @@ async function routeOffline(context) {
     const url = new URL(route.request().url());
     const cdnFile = CDN_FILES[url.href];
     if (cdnFile) {
-      return route.fulfill(
-          {status: 200, body: cdnBody(cdnFile[0]), contentType: cdnFile[1]});
+      // The page asks for them with crossorigin="anonymous" so that their
+      // integrity is checked, which needs an answer that allows CORS: the
+      // CDN's header, said here rather than left to Playwright, which adds
+      // one to a fulfilled cross-origin answer that lacks it.
+      return route.fulfill({
+        status: 200,
+        body: cdnBody(cdnFile[0]),
+        contentType: cdnFile[1],
+        headers: {'Access-Control-Allow-Origin': '*'},
+      });
     }
     if (FONT_HOSTS.has(url.hostname)) {
       const css = url.hostname === 'fonts.googleapis.com';
@@ -344,6 +352,8 @@ async function stopConsole(console) {
 
 module.exports = {
   CONSOLE_URL,
+  BOOTSTRAP_DIST,
+  CDN_FILES,
   startConsole,
   stopConsole,
   freePort,

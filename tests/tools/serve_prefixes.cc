@@ -48,7 +48,13 @@ struct Failure {
   int status = 200;
   std::string body;
 };
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Failure, status, body)
+// Only ever read, from the fixture; nlohmann's macro would also define a
+// to_json that nothing calls, which Clang reports as unused.
+void from_json(const nlohmann::json& json, Failure& failure) {
+  const Failure defaults;
+  failure.status = json.value("status", defaults.status);
+  failure.body = json.value("body", defaults.body);
+}
 
 struct Settings {
   std::filesystem::path authority;
