@@ -20,8 +20,8 @@ constexpr char kIpLocationLicence[] =
     "the NRO (https://www.nro.net), with modifications by ip-location-db.";
 
 constexpr char kRisLicence[] =
-    "Routing data of the RIPE NCC Routing Information Service (RIS, "
-    "https://ris.ripe.net), RIPE NCC; RIPE NCC terms of use apply.";
+    "Routes seen by the route collectors of RIPE NCC, Routing Information "
+    "Service (RIS, https://ris.ripe.net); RIPE NCC terms of use apply.";
 
 constexpr char kRisBase[] = "https://www.ris.ripe.net/dumps/";
 constexpr char kIpLocationBase[] =
