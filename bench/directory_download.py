@@ -194,8 +194,15 @@ def main():
     ]
     text = "\n".join(header + lines) + "\n"
     print(text)
-    with open(os.path.join(ROOT, "bench", "RESULTS-directory.md"), "w") as f:
-        f.write(text)
+    results = os.path.join(ROOT, "bench", "RESULTS-directory.md")
+    # bench/routes_build keeps its own section after this one.
+    routes = ""
+    if os.path.exists(results):
+        previous = open(results).read()
+        at = previous.find("\n## Routes from RIS snapshots")
+        routes = previous[at:] if at >= 0 else ""
+    with open(results, "w") as f:
+        f.write(text + routes)
 
 
 if __name__ == "__main__":
