@@ -2,8 +2,8 @@
 """tessarin-directory --download against a local HTTPS service.
 
 The service serves the full ip-location-db files of the npm package and the
-tests' small RIPE, PeeringDB and RIS fixtures, with ETag and If-None-Match. Three
-figures, medians of --runs runs, each beside its reference measured in the
+tests' small RIPE, PeeringDB and RIS fixtures, with ETag and If-None-Match.
+Three figures, medians of --runs runs, each beside its reference measured in the
 same run:
   first run       --download into an empty cache and no directory, against
                   curl fetching the same six URLs (4 at once, like the
@@ -193,7 +193,8 @@ def main():
         "",
         "Measured %s on %s, medians of %d runs, by `bench/directory_build`; "
         "@ip-location-db/asn %s served over HTTPS on loopback with the "
-        "tests' RIPE and PeeringDB fixtures. Each reference was measured in "
+        "tests' RIPE, PeeringDB and RIS fixtures. Each reference was "
+        "measured in "
         "the same run." % (datetime.date.today().isoformat(), machine(),
                            args.runs, version),
         "",
