@@ -2,11 +2,11 @@
 """tessarin-directory --download against a local HTTPS service.
 
 The service serves the full ip-location-db files of the npm package and the
-tests' small RIPE and PeeringDB fixtures, with ETag and If-None-Match. Three
-figures, medians of --runs runs, each beside its reference measured in the
+tests' small RIPE, PeeringDB and RIS fixtures, with ETag and If-None-Match.
+Three figures, medians of --runs runs, each beside its reference measured in the
 same run:
   first run       --download into an empty cache and no directory, against
-                  curl fetching the same four URLs (4 at once, like the
+                  curl fetching the same six URLs (4 at once, like the
                   tool) plus today's build from those local files;
   conditional     a second --download with the cache and directory of the
                   first: every source answers 304; goal under 0.5 s.
@@ -119,6 +119,12 @@ def main():
     sources = [  # name, path served, local file
         ("ripe", "/asn.txt", os.path.join(FIXTURES, "asn.txt")),
         ("peeringdb", "/net.json", os.path.join(FIXTURES, "net.json")),
+        # The routing snapshots are fetched by default; the tests' small ones
+        # keep the figure about ip-location-db's files, as before.
+        ("ris-v4", "/riswhoisdump.IPv4.gz",
+         os.path.join(FIXTURES, "riswhoisdump.IPv4.gz")),
+        ("ris-v6", "/riswhoisdump.IPv6.gz",
+         os.path.join(FIXTURES, "riswhoisdump.IPv6.gz")),
         ("iplocation-v4", "/asn-ipv4.csv",
          os.path.join(args.package, "asn-ipv4.csv")),
         ("iplocation-v6", "/asn-ipv6.csv",
@@ -187,15 +193,23 @@ def main():
         "",
         "Measured %s on %s, medians of %d runs, by `bench/directory_build`; "
         "@ip-location-db/asn %s served over HTTPS on loopback with the "
-        "tests' RIPE and PeeringDB fixtures. Each reference was measured in "
+        "tests' RIPE, PeeringDB and RIS fixtures. Each reference was "
+        "measured in "
         "the same run." % (datetime.date.today().isoformat(), machine(),
                            args.runs, version),
         "",
     ]
     text = "\n".join(header + lines) + "\n"
     print(text)
-    with open(os.path.join(ROOT, "bench", "RESULTS-directory.md"), "w") as f:
-        f.write(text)
+    results = os.path.join(ROOT, "bench", "RESULTS-directory.md")
+    # bench/routes_build keeps its own section after this one.
+    routes = ""
+    if os.path.exists(results):
+        previous = open(results).read()
+        at = previous.find("\n## Routes from RIS snapshots")
+        routes = previous[at:] if at >= 0 else ""
+    with open(results, "w") as f:
+        f.write(text + routes)
 
 
 if __name__ == "__main__":

@@ -16,8 +16,9 @@ constexpr std::string_view kHelp =
                           [--offline] [--quiet]
 
 Builds the ASN directory that the Tessarin console searches (an SQLite file
-with the table asn: asn, name, type, location) from files downloaded from
-the public registries, or, with --download, downloads them itself first.
+with the table asn: asn, name, type, location, routes_v4, routes_v6; and,
+from a routing snapshot, the table routes) from files downloaded from the
+public registries, or, with --download, downloads them itself first.
 
 Options:
   -o, --out FILE      The directory to write (default: asn.db in the current
@@ -26,8 +27,8 @@ Options:
                       console reading FILE never sees a partial directory and
                       a failed or interrupted build leaves FILE as it was.
   -f, --format KIND   Read the SOURCEs that follow as KIND, up to the next
-                      --format: ripe, peeringdb, iplocation, or auto (the
-                      default: recognised by content). Needed for a pipe
+                      --format: ripe, peeringdb, iplocation, ris, or auto
+                      (the default: recognised by content). Needed for a pipe
                       (-, <(curl ...)), which cannot be looked into first.
   -h, --help          Print this text and exit.
   --                  Every later argument is a SOURCE, even if it starts
@@ -35,8 +36,9 @@ Options:
   A SOURCE of - reads standard input.
 
 Downloading:
-  --download          Fetch the four sources below over HTTPS, keep them in
-                      the cache folder and build FILE from them. Certificates
+  --download          Fetch ripe, peeringdb, ris-v4 and ris-v6 (addresses
+                      below) over HTTPS, keep them in the cache folder and
+                      build FILE from them. Certificates
                       are verified against the system's trusted authorities;
                       https_proxy, all_proxy and no_proxy are honoured. Each
                       cached copy keeps its ETag and Last-Modified, so a later
@@ -47,9 +49,10 @@ Downloading:
                       cache only when complete.
   --cache DIR         The cache folder (default: $XDG_CACHE_HOME/tessarin/
                       sources, else ~/.cache/tessarin/sources).
-  --source NAME=URL   Fetch source NAME (ripe, peeringdb, iplocation-v4,
-                      iplocation-v6) from URL instead, e.g. a mirror inside a
-                      restricted network. https only.
+  --source NAME=URL   Fetch source NAME (ripe, peeringdb, ris-v4, ris-v6)
+                      from URL instead, e.g. a mirror inside a restricted
+                      network; iplocation-v4 or iplocation-v6 adds that
+                      source, which is not fetched otherwise. https only.
   --ca-file FILE      Also trust the authorities in FILE (PEM), e.g. the
                       authority of such a mirror. Verification is never off.
   --offline           Build from the cached copies alone; fetch nothing.
@@ -82,15 +85,27 @@ Sources (give any number, in any order, each recognised by its content):
                 https://www.peeringdb.com/api/net
               (anonymous requests are rate-limited; with an account, send
               "Authorization: Api-Key KEY")
+  ris         RIPE NCC RIS's routing snapshot, gzip-compressed as published
+              or unpacked: "%" comments, then "origin<TAB>prefix<TAB>peers"
+              lines. Gives the table routes: every route seen by at least
+              10 peers, one row per prefix and origin (prefix, origin,
+              peers, first, bits), and each row's routes_v4 and routes_v6.
+              AS-set origins ("{64496,64497}") and routes seen by fewer
+              peers are counted and left out; a route and origin repeated
+              keeps its highest peers count. Adds no rows.
+                https://www.ris.ripe.net/dumps/riswhoisdump.IPv4.gz  (ris-v4)
+                https://www.ris.ripe.net/dumps/riswhoisdump.IPv6.gz  (ris-v6)
   iplocation  ip-location-db's IP-range-to-ASN CSV: range start, range end,
               ASN, organisation (asn-ipv4.csv, asn-ipv6.csv or the -num
               files of the npm package @ip-location-db/asn). Gives a name
-              where nothing better is known.
+              where nothing better is known. Not downloaded by default: its
+              publisher has deprecated these npm copies, and asn-ipv4.csv
+              is over the CDN's per-file limit; --source adds them.
                 https://cdn.jsdelivr.net/npm/@ip-location-db/asn/asn-ipv4.csv
                 https://cdn.jsdelivr.net/npm/@ip-location-db/asn/asn-ipv6.csv
               (or: npm pack @ip-location-db/asn; newer releases at
               https://github.com/sapics/ip-location-db/releases)
-  Compressed files must be decompressed first.
+  Only the ris snapshot is read compressed; decompress the others first.
 
 Merge rules:
   asn       stored as "AS" followed by the number, so that the console finds
@@ -101,9 +116,14 @@ Merge rules:
             PeeringDB's type always wins; empty when it has none.
   location  the registry's two-letter country only; empty when unknown
             (the registry's "ZZ" is stored empty).
-  rows      every ASN any source mentions, in ascending numeric order,
-            except those whose registry entry marks them reserved or
-            unallocated, whatever the other sources say.
+  rows      every ASN any name source (ripe, peeringdb, iplocation)
+            mentions, in ascending numeric order, except those whose
+            registry entry marks them reserved or unallocated, whatever the
+            other sources say.
+  routes_v4, routes_v6
+            how many kept routes of the snapshots the row's ASN originates,
+            per family; 0 where none, and everywhere without a snapshot
+            (which also means no table routes).
   Among sources of the same kind, and for an ASN repeated within one
   source, the later non-empty value wins. An empty value never replaces a
   known one. Names and types are trimmed and their control characters
@@ -112,9 +132,11 @@ Merge rules:
 Output:
   While sources are downloaded and read, progress on standard error: lines
   rewritten in place on a terminal, one plain line per download event
-  otherwise, none with --quiet. At the end, one summary line on standard output: rows
-  written, per source the records read, the rows it filled (holding at least
-  one of its values), repeated ASNs and rejected lines, then the first few
+  otherwise, none with --quiet. At the end, one summary line on standard
+  output: rows and routes written, per source the records (or routes) read,
+  the rows it filled (holding at least one of its values or routes),
+  repeated ASNs, routes left out (AS sets, under 10 peers) and rejected
+  lines, then the first few
   rejection reasons. Malformed lines are counted, never fatal. With
   --download, one more line per source: downloaded, unchanged, or which
   cached copy was used and why.
@@ -171,9 +193,10 @@ void replace_source(std::vector<DownloadSource>& sources,
                      std::string(assignment) + "\"");
   }
   if (!replace_source_url(sources, name, url)) {
-    throw UsageError("unknown source \"" + std::string(name) +
-                     "\" (use ripe, peeringdb, iplocation-v4 or "
-                     "iplocation-v6)");
+    throw UsageError(
+        "unknown source \"" + std::string(name) +
+        "\" (use ripe, peeringdb, ris-v4, ris-v6, iplocation-v4 or "
+        "iplocation-v6)");
   }
 }
 
@@ -226,7 +249,7 @@ CommandLine parse_command_line(std::span<const char* const> args) {
         format = named;
       } else {
         throw UsageError("unknown format \"" + std::string(*kind) +
-                         "\" (use ripe, peeringdb, iplocation or auto)");
+                         "\" (use ripe, peeringdb, iplocation, ris or auto)");
       }
     } else {
       throw UsageError("unknown option " + std::string(arg));

@@ -41,13 +41,12 @@ void write_routes(sqlite3* db, const RouteSet& routes,
 
   // In key order every row lands at the end of the table's B-tree, so the
   // insert never splits a page in the middle or revisits an old one. The
-  // rows are distinct and complete, so no constraint can fail; OR IGNORE
-  // says so to SQLite, which then keeps no statement journal (a copy of
-  // each page a row changes, taken before every row).
-  Statement insert = prepared(
-      db,
-      "INSERT OR IGNORE INTO routes (prefix, origin, peers, first, bits) "
-      "VALUES (?, ?, ?, ?, ?)");
+  // set holds each key once; a repeat would be a fault here, and fails the
+  // build rather than passing unseen.
+  Statement insert =
+      prepared(db,
+               "INSERT INTO routes (prefix, origin, peers, first, bits) "
+               "VALUES (?, ?, ?, ?, ?)");
   sqlite3_stmt* row = insert.get();
   size_t written = 0;
   for (const StoredRoute& route : routes.routes()) {

@@ -38,13 +38,14 @@ std::vector<SourceFile> all_fixtures() {
           {builder_fixture("asn-ipv6.csv"), std::nullopt}};
 }
 
-// Every row of the directory at `path` as "asn|name|type|location"; a value
-// that is not text shows as <not text>.
+// Every row of the directory at `path` as "asn|name|type|location" (the
+// merged columns; the route counts are read apart); a value that is not
+// text shows as <not text>.
 std::vector<std::string> table(const fs::path& path) {
   std::vector<std::string> rows;
   for (const DirectoryRow& row : query_database("", "ASN", path.string())) {
     std::string text;
-    for (size_t i = 0; i < row.size(); ++i) {
+    for (size_t i = 0; i < std::min<size_t>(row.size(), 4); ++i) {
       if (i > 0) text += "|";
       const auto* value = std::get_if<std::string>(&row[i]);
       text += value ? *value : "<not text>";
@@ -161,15 +162,22 @@ TEST(DirectoryBuilderBuild, TableHasTheConsolesColumnsAsText) {
                             "AS6939|Hurricane Electric LLC||",
                             "AS13335|Cloudflare, Inc.||",
                         }));
-  // Exactly the four columns, in the order the console reads them, each
-  // declared as text so that no value is ever turned into a number.
+  // The four columns the console reads, in its order, each declared as text
+  // so that no value is ever turned into a number; then the route counts,
+  // 0 without a routing snapshot, which also means no routes table. The
+  // index serves the console's lookups of an origin's row.
   EXPECT_EQ(first_column(out,
                          "SELECT name || ' ' || type || ' ' || \"notnull\" "
                          "FROM pragma_table_info('asn')"),
-            (std::vector<std::string>{"asn TEXT 1", "name TEXT 1",
-                                      "type TEXT 1", "location TEXT 1"}));
+            (std::vector<std::string>{
+                "asn TEXT 1", "name TEXT 1", "type TEXT 1", "location TEXT 1",
+                "routes_v4 INTEGER 1", "routes_v6 INTEGER 1"}));
   EXPECT_EQ(first_column(out, "SELECT name FROM sqlite_schema"),
-            (std::vector<std::string>{"asn"}));
+            (std::vector<std::string>{"asn", "asn_by_asn"}));
+  EXPECT_EQ(first_column(out,
+                         "SELECT DISTINCT typeof(routes_v4) || routes_v4 || "
+                         "typeof(routes_v6) || routes_v6 FROM asn"),
+            (std::vector<std::string>{"integer0integer0"}));
 }
 
 TEST(DirectoryBuilderBuild, ReportsProgressWhenAsked) {

@@ -34,10 +34,22 @@ TEST(DirectoryBuilderDownloadCommandLine, FlagsAndSources) {
   EXPECT_EQ(urls, (std::vector<std::string>{
                       "ripe=https://ftp.ripe.net/ripe/asnames/asn.txt",
                       "peeringdb=https://mirror.example/net",
-                      "iplocation-v4=https://cdn.jsdelivr.net/npm/"
-                      "@ip-location-db/asn/asn-ipv4.csv",
-                      "iplocation-v6=https://cdn.jsdelivr.net/npm/"
-                      "@ip-location-db/asn/asn-ipv6.csv"}));
+                      "ris-v4=https://www.ris.ripe.net/dumps/"
+                      "riswhoisdump.IPv4.gz",
+                      "ris-v6=https://www.ris.ripe.net/dumps/"
+                      "riswhoisdump.IPv6.gz"}));
+
+  // ip-location-db is fetched only when named, from the address given.
+  const CommandLine added = parse(
+      {"--download", "--source", "iplocation-v6=https://mirror.example/v6"});
+  urls.clear();
+  for (const DownloadSource& source : added.download_options.sources) {
+    urls.push_back(source.name + "=" + source.url);
+  }
+  EXPECT_EQ(urls.size(), 5u);
+  EXPECT_EQ(urls.back(), "iplocation-v6=https://mirror.example/v6");
+  EXPECT_EQ(added.download_options.sources.back().format,
+            SourceFormat::kIpLocationAsn);
 
   const CommandLine plain = parse({"--download"});
   EXPECT_EQ(plain.download_options.out, "asn.db");
@@ -60,8 +72,8 @@ TEST(DirectoryBuilderDownloadCommandLine, RefusesMistakes) {
       {{"--offline", "asn.txt"}, "--offline goes with --download"},
       {{"asn.txt", "--cache", "c"}, "--cache goes with --download"},
       {{"--download", "--source", "arin=https://x/y"},
-       "unknown source \"arin\" (use ripe, peeringdb, iplocation-v4 or "
-       "iplocation-v6)"},
+       "unknown source \"arin\" (use ripe, peeringdb, ris-v4, ris-v6, "
+       "iplocation-v4 or iplocation-v6)"},
       {{"--download", "--source", "ripe=http://x/asn.txt"},
        "--source needs NAME=URL with an https URL, not "
        "\"ripe=http://x/asn.txt\""},

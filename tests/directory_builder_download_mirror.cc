@@ -20,6 +20,10 @@ struct Served {
     {"peeringdb", "/net.json", "net.json", "application/json"},
     {"iplocation-v4", "/asn-ipv4.csv", "asn-ipv4.csv", "text/csv"},
     {"iplocation-v6", "/asn-ipv6.csv", "asn-ipv6.csv", "text/csv"},
+    {"ris-v4", "/riswhoisdump.IPv4.gz", "riswhoisdump.IPv4.gz",
+     "application/gzip"},
+    {"ris-v6", "/riswhoisdump.IPv6.gz", "riswhoisdump.IPv6.gz",
+     "application/gzip"},
 };
 
 std::string etag_of(const std::string& body) {

@@ -1,4 +1,4 @@
-// The four sources of tessarin-directory --download served from the tests'
+// The sources of tessarin-directory --download served from the tests'
 // local HTTPS service (PrefixTestService), from the directory builder's
 // fixtures, with validators, scripted failures and a log of the requests.
 #ifndef TESSARIN_TESTS_DIRECTORY_BUILDER_DOWNLOAD_MIRROR_H_
@@ -19,8 +19,9 @@ namespace tessarin::testing {
 
 using Script = std::function<void(const httplib::Request&, httplib::Response&)>;
 
-// ripe, peeringdb, iplocation-v4 and iplocation-v6 at /asn.txt, /net.json,
-// /asn-ipv4.csv and /asn-ipv6.csv, from the directory builder's fixtures.
+// ripe, peeringdb, iplocation-v4, iplocation-v6, ris-v4 and ris-v6 at
+// /asn.txt, /net.json, /asn-ipv4.csv, /asn-ipv6.csv, /riswhoisdump.IPv4.gz
+// and /riswhoisdump.IPv6.gz, from the directory builder's fixtures.
 // Each answer carries an ETag and a Last-Modified; a request that names the
 // current ETag gets 304.
 class SourceMirror {

@@ -18,7 +18,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kPaths[] = {"/asn.txt", "/net.json", "/asn-ipv4.csv",
+// In the order a build reads them: the default sources, then the
+// ip-location-db files the tests' --source flags add.
+const char* const kPaths[] = {"/asn.txt",
+                              "/net.json",
+                              "/riswhoisdump.IPv4.gz",
+                              "/riswhoisdump.IPv6.gz",
+                              "/asn-ipv4.csv",
                               "/asn-ipv6.csv"};
 
 std::vector<std::string> with(std::vector<std::string> args,
@@ -45,11 +51,15 @@ TEST(DirectoryBuilderDownload, BuildsWhatTheSameFilesOnDiskBuild) {
   const ToolRun local = run_directory_tool(
       dir.path(), {"--out", "local.db", builder_fixture("asn.txt").string(),
                    builder_fixture("net.json").string(),
+                   builder_fixture("riswhoisdump.IPv4.gz").string(),
+                   builder_fixture("riswhoisdump.IPv6.gz").string(),
                    builder_fixture("asn-ipv4.csv").string(),
                    builder_fixture("asn-ipv6.csv").string()});
   ASSERT_EQ(local.status, 0) << local.err;
   const std::string rows = dump_table(dir.path() / "asn.db", "asn");
   EXPECT_EQ(rows, dump_table(dir.path() / "local.db", "asn"));
+  EXPECT_EQ(dump_table(dir.path() / "asn.db", "routes"),
+            dump_table(dir.path() / "local.db", "routes"));
   EXPECT_NE(rows.find("AS13335|Cloudflare|Content|US"), std::string::npos);
 
   // Provenance: name, url, fetched_at, etag, last_modified, bytes, rows,
@@ -57,17 +67,22 @@ TEST(DirectoryBuilderDownload, BuildsWhatTheSameFilesOnDiskBuild) {
   // compressed them.
   const std::string sources =
       dump_table(dir.path() / "asn.db", "directory_sources");
-  const char* names[] = {"ripe", "peeringdb", "iplocation-v4", "iplocation-v6"};
-  const char* licences[] = {"RIPE NCC", "PeeringDB Acceptable Use Policy",
-                            "CC BY 4.0", "CC BY 4.0"};
+  const char* names[] = {"ripe",   "peeringdb",     "ris-v4",
+                         "ris-v6", "iplocation-v4", "iplocation-v6"};
+  const char* licences[] = {"RIPE NCC",
+                            "PeeringDB Acceptable Use Policy",
+                            "RIPE NCC, Routing Information Service",
+                            "RIPE NCC, Routing Information Service",
+                            "CC BY 4.0",
+                            "CC BY 4.0"};
   std::vector<std::string> lines;
   for (size_t at = 0; at < sources.size();) {
     const size_t end = sources.find('\n', at);
     lines.push_back(sources.substr(at, end - at));
     at = end + 1;
   }
-  ASSERT_EQ(lines.size(), 4u) << sources;
-  for (size_t i = 0; i < 4; ++i) {
+  ASSERT_EQ(lines.size(), 6u) << sources;
+  for (size_t i = 0; i < 6; ++i) {
     SCOPED_TRACE(lines[i]);
     std::vector<std::string> fields;
     for (size_t at = 0; at <= lines[i].size();) {
@@ -88,7 +103,7 @@ TEST(DirectoryBuilderDownload, BuildsWhatTheSameFilesOnDiskBuild) {
 
   const fs::path cache = dir.path() / "xdg" / "tessarin" / "sources";
   std::vector<std::string> cached = file_names(cache);
-  EXPECT_EQ(cached.size(), 9u) << ::testing::PrintToString(cached);
+  EXPECT_EQ(cached.size(), 13u) << ::testing::PrintToString(cached);
   for (const char* name : names) {
     EXPECT_TRUE(fs::exists(cache / (std::string(name) + ".json"))) << name;
   }
@@ -110,7 +125,7 @@ TEST(DirectoryBuilderDownload, SecondRunAsksOnlyWhetherSourcesChanged) {
   mirror.forget_requests();
   const DownloadRun again = run_download(dir.path(), args);
   EXPECT_EQ(again.status, 0) << again.err;
-  ASSERT_EQ(mirror.requests().size(), 4u);
+  ASSERT_EQ(mirror.requests().size(), 6u);
   for (const SourceMirror::Seen& seen : mirror.requests()) {
     SCOPED_TRACE(seen.path);
     EXPECT_EQ(seen.status, 304);

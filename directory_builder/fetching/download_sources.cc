@@ -1,5 +1,7 @@
 #include "directory_builder/fetching/download_sources.h"
 
+#include <utility>
+
 namespace tessarin::directory_builder {
 namespace {
 
@@ -17,6 +19,11 @@ constexpr char kIpLocationLicence[] =
     "RouteViews (https://www.routeviews.org), DB-IP (https://db-ip.com) and "
     "the NRO (https://www.nro.net), with modifications by ip-location-db.";
 
+constexpr char kRisLicence[] =
+    "Routes seen by the route collectors of RIPE NCC, Routing Information "
+    "Service (RIS, https://ris.ripe.net); RIPE NCC terms of use apply.";
+
+constexpr char kRisBase[] = "https://www.ris.ripe.net/dumps/";
 constexpr char kIpLocationBase[] =
     "https://cdn.jsdelivr.net/npm/@ip-location-db/asn/";
 
@@ -28,6 +35,19 @@ std::vector<DownloadSource> default_download_sources() {
        SourceFormat::kRipeAsNames, kRipeLicence, false},
       {"peeringdb", "https://www.peeringdb.com/api/net",
        SourceFormat::kPeeringDbNet, kPeeringDbLicence, true},
+      {"ris-v4", std::string(kRisBase) + "riswhoisdump.IPv4.gz",
+       SourceFormat::kRisWhoisDump, kRisLicence, false},
+      {"ris-v6", std::string(kRisBase) + "riswhoisdump.IPv6.gz",
+       SourceFormat::kRisWhoisDump, kRisLicence, false},
+  };
+}
+
+std::vector<DownloadSource> optional_download_sources() {
+  // Not fetched by default: the publisher has deprecated these npm copies
+  // (they contain bugs and stop being updated), and asn-ipv4.csv is over
+  // the CDN's 20 MB per-file limit. Names come from PeeringDB and the
+  // registry's list, which covers every allocated ASN.
+  return {
       {"iplocation-v4", std::string(kIpLocationBase) + "asn-ipv4.csv",
        SourceFormat::kIpLocationAsn, kIpLocationLicence, false},
       {"iplocation-v6", std::string(kIpLocationBase) + "asn-ipv6.csv",
@@ -40,6 +60,13 @@ bool replace_source_url(std::vector<DownloadSource>& sources,
   for (DownloadSource& source : sources) {
     if (source.name == name) {
       source.url = url;
+      return true;
+    }
+  }
+  for (DownloadSource& source : optional_download_sources()) {
+    if (source.name == name) {
+      source.url = url;
+      sources.push_back(std::move(source));
       return true;
     }
   }

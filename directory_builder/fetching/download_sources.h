@@ -19,12 +19,17 @@ struct DownloadSource {
   bool takes_api_key = false;  // PEERINGDB_API_KEY is sent to it
 };
 
-// ripe, peeringdb, iplocation-v4 and iplocation-v6 at their public
-// addresses, in the order a build reads them.
+// ripe, peeringdb, ris-v4 and ris-v6 at their public addresses, in the
+// order a build reads them.
 std::vector<DownloadSource> default_download_sources();
 
-// Points the source called `name` in `sources` at `url`. Returns false when
-// no source has that name.
+// The sources fetched only when named with --source: iplocation-v4 and
+// iplocation-v6, at their public addresses.
+std::vector<DownloadSource> optional_download_sources();
+
+// Points the source called `name` in `sources` at `url`, or, for an
+// optional source not yet among them, adds it with that address at the end.
+// Returns false when no source, default or optional, has that name.
 bool replace_source_url(std::vector<DownloadSource>& sources,
                         std::string_view name, std::string_view url);
 
