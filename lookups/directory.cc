@@ -213,13 +213,6 @@ void read_directory_row(sqlite3* db, sqlite3_stmt* statement,
   read_row(db, statement, row);
 }
 
-size_t whole_directory_room(unsigned percent, const std::string& db_file) {
-  constexpr uintmax_t kLimit = uintmax_t{512} << 20;
-  std::error_code error;
-  uintmax_t size = std::filesystem::file_size(db_file, error);
-  if (error) return 0;
-  return static_cast<size_t>(std::min(size / 100 * percent, kLimit));
-}
 std::vector<DirectoryRow> query_database(std::string_view search_term,
                                          std::string_view search_by,
                                          const std::string& db_file) {

@@ -32,12 +32,6 @@ void scan_directory(std::string_view search_term, std::string_view search_by,
                     const std::function<void(const DirectoryRow&)>& on_row,
                     const std::string& db_file);
 
-// Room in bytes for an output of every row that takes about `percent` percent
-// of the directory file's size: at most 512 MiB, and 0 when the file cannot
-// be read. Reserving it up front spares the copies of repeated growth; the
-// part a smaller output never touches costs address space only.
-size_t whole_directory_room(unsigned percent, const std::string& db_file);
-
 // The directory file opened the way the search opens it, for the searches
 // that run several statements on one connection: its schema already read,
 // and reopened as immutable when that is the only way to read it. Throws

@@ -274,6 +274,11 @@ TEST_F(DirectoryFaults, ServingNeverWritesTheDirectory) {
     std::vector<std::future<Timed>> burst;
     for (int i = 0; i < 8; ++i) burst.push_back(search_in_background(port(), "/"));
     for (auto& pending : burst) EXPECT_EQ(pending.get().reply.status, 200);
+    // Connections that close at the same moment can each see the other
+    // still reading, and then neither removes SQLite's write-ahead log and
+    // shared-memory files; the next connection to close alone does. One
+    // more search, alone, so that what is compared is the directory itself.
+    EXPECT_EQ(post_search(port(), "/", "", "ASN").status, 200);
     expect_unchanged(before, state_of(dir()));
   }
 }
