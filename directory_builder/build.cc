@@ -22,6 +22,16 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(200);
 constexpr uint64_t kProgressStride = 4096;
 
 // Feeds one source's records into the merge and keeps its account.
+// A malformed line counts against its source, and the first few are spelled
+// out in the build's report.
+void count_rejection(SourceReport& report, BuildReport& build,
+                     const std::string& reason) {
+  ++report.rejected;
+  if (build.first_rejections.size() < kShownRejections) {
+    build.first_rejections.push_back(report.label + " " + reason);
+  }
+}
+
 class MergingSink : public RecordSink {
  public:
   MergingSink(DirectoryMerge& merge, SourceReport& report, uint32_t source,
@@ -39,10 +49,7 @@ class MergingSink : public RecordSink {
   }
 
   void reject(std::string reason) override {
-    ++report_.rejected;
-    if (build_.first_rejections.size() < kShownRejections) {
-      build_.first_rejections.push_back(report_.label + " " + reason);
-    }
+    count_rejection(report_, build_, reason);
     tick();
   }
 
@@ -97,10 +104,7 @@ class CollectingRouteSink : public RouteSink {
   }
 
   void reject(std::string reason) override {
-    ++report_.rejected;
-    if (build_.first_rejections.size() < kShownRejections) {
-      build_.first_rejections.push_back(report_.label + " " + reason);
-    }
+    count_rejection(report_, build_, reason);
     tick();
   }
 

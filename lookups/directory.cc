@@ -208,6 +208,20 @@ void fail_directory(sqlite3* db, int code, std::string operation) {
   fail(db, code, std::move(operation));
 }
 
+Statement prepare_directory_statement(sqlite3* db, std::string_view sql) {
+  Statement statement = prepare(db, sql);
+  if (!statement) fail(db, sqlite3_errcode(db), "prepare statement");
+  return statement;
+}
+
+bool step_directory(sqlite3* db, sqlite3_stmt* statement,
+                    const char* operation) {
+  const int code = sqlite3_step(statement);
+  if (code == SQLITE_ROW) return true;
+  if (code != SQLITE_DONE) fail(db, code, operation);
+  return false;
+}
+
 void read_directory_row(sqlite3* db, sqlite3_stmt* statement,
                         DirectoryRow& row) {
   read_row(db, statement, row);

@@ -42,6 +42,15 @@ Connection open_directory_for_reading(const std::string& db_file);
 // the engine's message.
 [[noreturn]] void fail_directory(sqlite3* db, int code, std::string operation);
 
+// `sql` prepared on `db`. Throws Failure, as fail_directory does, when the
+// engine refuses it.
+Statement prepare_directory_statement(sqlite3* db, std::string_view sql);
+
+// Steps `statement` once: true for a row, false when done. Throws Failure
+// naming `operation` on any other result.
+bool step_directory(sqlite3* db, sqlite3_stmt* statement,
+                    const char* operation);
+
 // Reads the current result row of `statement` into `row` (sized to the
 // statement's columns), reusing its text buffers. Throws Failure on invalid
 // UTF-8 in a text value or when the engine runs out of memory.

@@ -11,30 +11,15 @@
 namespace tessarin {
 namespace {
 
-Statement prepare_or_fail(sqlite3* db, std::string_view sql) {
-  Statement statement = prepare(db, sql);
-  if (!statement) {
-    fail_directory(db, sqlite3_errcode(db), "prepare statement");
-  }
-  return statement;
-}
-
-bool step(sqlite3* db, sqlite3_stmt* statement) {
-  const int code = sqlite3_step(statement);
-  if (code == SQLITE_ROW) return true;
-  if (code != SQLITE_DONE) fail_directory(db, code, "read rows");
-  return false;
-}
-
 // Whether an index starts with the ASN column, so that an equality on it is
 // a point lookup rather than a scan of the table.
 bool asn_is_indexed(sqlite3* db) {
-  Statement statement = prepare_or_fail(
+  Statement statement = prepare_directory_statement(
       db,
       "SELECT 1 FROM pragma_index_list('asn') AS list, "
       "pragma_index_info(list.name) AS info "
       "WHERE info.seqno = 0 AND info.name = 'asn' COLLATE NOCASE");
-  return step(db, statement.get());
+  return step_directory(db, statement.get(), "read rows");
 }
 
 std::vector<std::string> column_names(sqlite3_stmt* statement) {
@@ -76,7 +61,8 @@ void bind_form(sqlite3* db, sqlite3_stmt* statement, int64_t origin, int form,
 // asking for every form at once costs six.
 void look_up_each(sqlite3* db, const std::vector<int64_t>& origins,
                   OriginRows& found) {
-  Statement statement = prepare_or_fail(db, "SELECT * FROM asn WHERE asn = ?1");
+  Statement statement =
+      prepare_directory_statement(db, "SELECT * FROM asn WHERE asn = ?1");
   found.columns = column_names(statement.get());
   std::string text;
   int likely = 0;
@@ -88,7 +74,7 @@ void look_up_each(sqlite3* db, const std::vector<int64_t>& origins,
           tried == 0 ? likely : (tried - 1 < likely ? tried - 1 : tried);
       sqlite3_reset(statement.get());
       bind_form(db, statement.get(), origin, form, text);
-      if (step(db, statement.get())) {
+      if (step_directory(db, statement.get(), "read rows")) {
         DirectoryRow row(found.columns.size());
         read_directory_row(db, statement.get(), row);
         found.rows.push_back(std::move(row));
@@ -103,13 +89,13 @@ void look_up_each(sqlite3* db, const std::vector<int64_t>& origins,
 
 void scan_once(sqlite3* db, const std::vector<int64_t>& origins,
                OriginRows& found) {
-  Statement statement = prepare_or_fail(db, "SELECT * FROM asn");
+  Statement statement = prepare_directory_statement(db, "SELECT * FROM asn");
   found.columns = column_names(statement.get());
   std::unordered_map<int64_t, size_t> wanted;
   for (size_t i = 0; i < origins.size(); ++i) wanted.emplace(origins[i], i);
   std::vector<std::optional<DirectoryRow>> rows(origins.size());
   DirectoryRow first(1);
-  while (!wanted.empty() && step(db, statement.get())) {
+  while (!wanted.empty() && step_directory(db, statement.get(), "read rows")) {
     // Only the ASN is read for the rows that are not asked for.
     switch (sqlite3_column_type(statement.get(), 0)) {
       case SQLITE_INTEGER:

@@ -10,30 +10,14 @@
 namespace tessarin {
 namespace {
 
-Statement prepare_or_fail(sqlite3* db, std::string_view sql) {
-  Statement statement = prepare(db, sql);
-  if (!statement) {
-    fail_directory(db, sqlite3_errcode(db), "prepare statement");
-  }
-  return statement;
-}
-
-// Steps `statement` once: true for a row, false when done.
-bool step(sqlite3* db, sqlite3_stmt* statement) {
-  const int code = sqlite3_step(statement);
-  if (code == SQLITE_ROW) return true;
-  if (code != SQLITE_DONE) fail_directory(db, code, "read routes");
-  return false;
-}
-
 bool has_table(sqlite3* db, std::string_view name) {
-  Statement statement = prepare_or_fail(
+  Statement statement = prepare_directory_statement(
       db,
       "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1 "
       "COLLATE NOCASE");
   sqlite3_bind_text(statement.get(), 1, name.data(),
                     static_cast<int>(name.size()), SQLITE_STATIC);
-  return step(db, statement.get());
+  return step_directory(db, statement.get(), "read routes");
 }
 
 void bind_address(sqlite3* db, sqlite3_stmt* statement, int index,
@@ -78,26 +62,27 @@ bool has_routes_table(sqlite3* db) { return has_table(db, "routes"); }
 
 RouteLookup::RouteLookup(sqlite3* db) : db_(db) {
   if (has_table(db_, "route_lengths")) {
-    Statement lengths = prepare_or_fail(
+    Statement lengths = prepare_directory_statement(
         db_, "SELECT bits FROM route_lengths ORDER BY bits DESC");
-    while (step(db_, lengths.get())) {
+    while (step_directory(db_, lengths.get(), "read routes")) {
       lengths_.push_back(sqlite3_column_int(lengths.get(), 0));
     }
   } else {
     for (int bits = 128; bits >= 0; --bits) lengths_.push_back(bits);
   }
-  at_ = prepare_or_fail(db_,
-                        "SELECT prefix, origin, peers FROM routes "
-                        "WHERE first = ?1 AND bits = ?2 ORDER BY origin");
-  before_ = prepare_or_fail(
+  at_ = prepare_directory_statement(
+      db_,
+      "SELECT prefix, origin, peers FROM routes "
+      "WHERE first = ?1 AND bits = ?2 ORDER BY origin");
+  before_ = prepare_directory_statement(
       db_,
       "SELECT first FROM routes WHERE first <= ?1 ORDER BY first DESC "
       "LIMIT 1");
-  inside_ =
-      prepare_or_fail(db_,
-                      "SELECT prefix, origin, peers, first, bits FROM routes "
-                      "WHERE first BETWEEN ?1 AND ?2 AND bits > ?3 "
-                      "ORDER BY first, bits, origin");
+  inside_ = prepare_directory_statement(
+      db_,
+      "SELECT prefix, origin, peers, first, bits FROM routes "
+      "WHERE first BETWEEN ?1 AND ?2 AND bits > ?3 "
+      "ORDER BY first, bits, origin");
 }
 
 TermMatch RouteLookup::match(const IpPrefix& term, size_t max_more_specifics) {
@@ -118,7 +103,7 @@ int RouteLookup::longest_possible_cover(const IpPrefix& term) {
   sqlite3_reset(statement);
   bind_address(db_, statement, 1, term.first);
   int shared = -1;
-  if (step(db_, statement)) {
+  if (step_directory(db_, statement, "read routes")) {
     const auto* start =
         static_cast<const unsigned char*>(sqlite3_column_blob(statement, 0));
     const int size = sqlite3_column_bytes(statement, 0);
@@ -150,12 +135,12 @@ std::optional<AnnouncedRoute> RouteLookup::covering_route(
     sqlite3_reset(statement);
     bind_address(db_, statement, 1, first);
     bind_bits(db_, statement, 2, bits);
-    if (!step(db_, statement)) continue;
+    if (!step_directory(db_, statement, "read routes")) continue;
     AnnouncedRoute route;
     route.prefix = column_text(statement, 0);
     do {
       route.origins.push_back(column_origin(statement));
-    } while (step(db_, statement));
+    } while (step_directory(db_, statement, "read routes"));
     sqlite3_reset(statement);
     return route;
   }
@@ -175,7 +160,7 @@ void RouteLookup::add_more_specifics(const IpPrefix& term, size_t limit,
   Address16 current{};
   int current_bits = -1;
   size_t routes = 0;
-  while (step(db_, statement)) {
+  while (step_directory(db_, statement, "read routes")) {
     const void* first = sqlite3_column_blob(statement, 3);
     const int size = sqlite3_column_bytes(statement, 3);
     const int bits = sqlite3_column_int(statement, 4);
