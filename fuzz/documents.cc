@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/text.h"
-#include "server/prefix_documents.h"
+#include "server/handlers/prefix_documents.h"
 
 using namespace tessarin;
 

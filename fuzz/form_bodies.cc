@@ -1,12 +1,12 @@
 // Form bodies of every content type through the real HTTP layer: the input
 // is a content type, a line feed, and a body, posted over loopback to an
-// in-process server whose one route checks the fields it was given.
+// in-process server whose one endpoint checks the fields it was given.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
-#include "fuzz/loopback.h"
 #include "base/text.h"
+#include "fuzz/loopback.h"
 #include "server/http/http_layer.h"
 
 using namespace tessarin;
@@ -22,12 +22,12 @@ Answer check_fields(const Settings&, const Call& call) {
   return answer;
 }
 
-constexpr Route kRoutes[] = {{"/", kPost, "check_fields", check_fields}};
+constexpr Endpoint kEndpoints[] = {{"/", kPost, "check_fields", check_fields}};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const int port = fuzzing::start_server(kRoutes);
+  static const int port = fuzzing::start_server(kEndpoints);
   std::string_view input(reinterpret_cast<const char*>(data), size);
   size_t newline = input.find('\n');
   if (newline == std::string_view::npos) return 0;

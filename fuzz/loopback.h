@@ -21,12 +21,12 @@
 
 namespace tessarin::fuzzing {
 
-// Starts a server for `routes` (which must live for the whole run) on a
+// Starts a server for `endpoints` (which must live for the whole run) on a
 // free loopback port and returns the port.
-inline int start_server(std::span<const Route> routes) {
+inline int start_server(std::span<const Endpoint> endpoints) {
   static ConsoleServer server;
   static const Settings settings;
-  configure_server(server, routes, settings);
+  configure_server(server, endpoints, settings);
   int port = server.bind_to_any_port("127.0.0.1");
   std::thread([] { server.listen_after_bind(); }).detach();
   return port;

@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "base/text.h"
-#include "server/decoding.h"
-#include "server/route_matching.h"
-#include "server/routes.h"
+#include "server/endpoints.h"
+#include "server/http/decoding.h"
+#include "server/http/endpoint_matching.h"
 
 using namespace tessarin;
 
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& [name, value] : decode_urlencoded(input)) {
     if (!is_valid_utf8(name) || !is_valid_utf8(value)) std::abort();
   }
-  RouteMatch match = match_route(route_table(), input);
+  EndpointMatch match = match_endpoint(endpoint_table(), input);
   for (const std::string& param : match.params) {
     if (param.empty() || param.find('/') != std::string::npos) std::abort();
     if (!is_valid_utf8(param)) std::abort();

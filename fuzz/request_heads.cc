@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "fuzz/loopback.h"
 #include "base/text.h"
+#include "fuzz/loopback.h"
 #include "server/http/http_layer.h"
 
 using namespace tessarin;
@@ -28,7 +28,7 @@ Answer check_call(const Settings&, const Call& call) {
   return answer;
 }
 
-constexpr Route kRoutes[] = {
+constexpr Endpoint kEndpoints[] = {
     {"/", kGet | kPost, "check_call", check_call},
     {"/item/<asn>", kGet, "check_call", check_call},
 };
@@ -61,7 +61,7 @@ void check_answer(const std::string& answer) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const int port = fuzzing::start_server(kRoutes);
+  static const int port = fuzzing::start_server(kEndpoints);
   // The end of the input is the end of the request: no read waits for more.
   check_answer(fuzzing::exchange(
       port, std::string_view(reinterpret_cast<const char*>(data), size), true));

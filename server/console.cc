@@ -14,8 +14,8 @@
 
 #include "server/app.h"
 #include "server/browser.h"
+#include "server/endpoints.h"
 #include "server/http/http_layer.h"
-#include "server/routes.h"
 
 namespace tessarin {
 namespace {
@@ -62,7 +62,7 @@ int run_console(const Settings& settings) {
   // Request threads still running at the end are abandoned, and the caller
   // ends the process without destructors; the server must outlive them.
   ConsoleServer& server = *new ConsoleServer;
-  configure_server(server, route_table(), settings);
+  configure_server(server, endpoint_table(), settings);
 
   // The only coordination with the server is the delay: the browser opens
   // one second after start, even when the port could not be bound.

@@ -3,8 +3,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "server/endpoints.h"
 #include "server/http/http_layer.h"
-#include "server/routes.h"
 
 namespace tessarin::testing {
 namespace {
@@ -34,7 +34,7 @@ InProcessConsole::InProcessConsole(Settings settings)
   if (settings_.request_log == nullptr || settings_.failure_lines == nullptr) {
     throw std::runtime_error("cannot create the console's log files");
   }
-  configure_server(server_, route_table(), settings_);
+  configure_server(server_, endpoint_table(), settings_);
   port_ = bind_listener(server_, "127.0.0.1", 0);
   if (port_ < 0) throw std::runtime_error("cannot listen on 127.0.0.1");
   listener_ = std::thread([this] { server_.listen_after_bind(); });

@@ -22,7 +22,7 @@ namespace tessarin::testing {
 
 class InProcessConsole {
  public:
-  // Serves the route table with `settings`, whose request log and failure
+  // Serves the endpoint table with `settings`, whose request log and failure
   // lines are replaced by files that log() and output() read back, on a
   // free port of 127.0.0.1. Throws when it cannot listen.
   explicit InProcessConsole(Settings settings);

@@ -6,7 +6,7 @@
 #include <exception>
 #include <functional>
 
-#include "server/handler.h"
+#include "server/handlers/handler.h"
 #include "server/http/httplib_adapter.h"
 
 namespace tessarin {

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "server/answer_body.h"
+#include "server/handlers/answer_body.h"
 
 namespace tessarin {
 

@@ -42,7 +42,7 @@ void note_answer_failed();
 
 // The name under which a request with an unknown method reaches the HTTP
 // library, which refuses methods outside its own list as unreadable; no
-// route serves it, so such a request ends up answered 404 or 405.
+// endpoint serves it, so such a request ends up answered 404 or 405.
 inline constexpr char kUnknownMethodStandIn[] = "PATCH";
 
 // The method of `req` as the client sent it.

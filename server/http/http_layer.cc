@@ -10,13 +10,13 @@
 #include <string>
 
 #include "base/ascii.h"
-#include "server/decoding.h"
 #include "server/http/answer_sending.h"
 #include "server/http/connection.h"
+#include "server/http/decoding.h"
+#include "server/http/endpoint_matching.h"
 #include "server/http/request_forms.h"
 #include "server/http/request_log.h"
-#include "server/route_matching.h"
-#include "server/standard_pages.h"
+#include "server/http/standard_pages.h"
 
 namespace tessarin {
 namespace {
@@ -39,37 +39,37 @@ void answer_page(httplib::Response& res, int status, std::string_view detail) {
 }
 
 // The answers the server gives by itself, in the order it checks for them.
-// Returns the route match when the request is for a handler.
-std::optional<RouteMatch> admit(const httplib::Request& req,
-                                httplib::Response& res,
-                                std::span<const Route> routes) {
+// Returns the endpoint match when the request is for a handler.
+std::optional<EndpointMatch> admit(const httplib::Request& req,
+                                   httplib::Response& res,
+                                   std::span<const Endpoint> endpoints) {
   if (!is_local_host(req.get_header_value("Host"))) {
     answer_page(res, 403,
                 "This console answers requests addressed to this machine "
                 "only.");
     return std::nullopt;
   }
-  RouteMatch match = match_route(routes, req.target);
-  if (match.route == nullptr) {
+  EndpointMatch match = match_endpoint(endpoints, req.target);
+  if (match.endpoint == nullptr) {
     answer_page(res, 404, "The requested URL was not found on the server.");
     return std::nullopt;
   }
   const std::string& method = requested_method(req);
   if (method == "OPTIONS") {
     res.status = 200;
-    res.set_header("Allow", allow_header(match.route->methods));
+    res.set_header("Allow", allow_header(match.endpoint->methods));
     return std::nullopt;
   }
-  if (!method_served(method, match.route->methods)) {
+  if (!method_served(method, match.endpoint->methods)) {
     answer_page(res, 405, "The method is not allowed for the requested URL.");
-    res.set_header("Allow", allow_header(match.route->methods));
+    res.set_header("Allow", allow_header(match.endpoint->methods));
     return std::nullopt;
   }
   return match;
 }
 
 void serve(const httplib::Request& req, httplib::Response& res,
-           std::span<const Route> routes, const Settings& settings,
+           std::span<const Endpoint> endpoints, const Settings& settings,
            const httplib::ContentReader* reader) {
   // The body is read before anything is answered, even for an answer that
   // ignores it: closing a socket with unread data resets the connection,
@@ -83,11 +83,11 @@ void serve(const httplib::Request& req, httplib::Response& res,
         status == 408 ? kTimedOut : "The request body could not be read.");
     return;
   }
-  std::optional<RouteMatch> match = admit(req, res, routes);
+  std::optional<EndpointMatch> match = admit(req, res, endpoints);
   if (!match) return;
   if (!reader) form = form_of_read_body(req);
   Call call{requested_method(req), std::move(match->params), std::move(form)};
-  std::string_view handler_name = match->route->handler_name;
+  std::string_view handler_name = match->endpoint->handler_name;
   auto log_failure = [handler_name, line = request_line(req),
                       &settings](std::exception_ptr failure) {
     FailureReport report = describe_failure(failure, handler_name, line);
@@ -97,7 +97,7 @@ void serve(const httplib::Request& req, httplib::Response& res,
     return report;
   };
   try {
-    put_answer(match->route->handler(settings, call), res, log_failure);
+    put_answer(match->endpoint->handler(settings, call), res, log_failure);
   } catch (...) {
     FailureReport report = log_failure(std::current_exception());
     res = httplib::Response();
@@ -162,11 +162,12 @@ bool is_local_host(std::string_view host) {
   return name == "localhost" || name.ends_with(".localhost");
 }
 
-void configure_server(ConsoleServer& server, std::span<const Route> routes,
+void configure_server(ConsoleServer& server,
+                      std::span<const Endpoint> endpoints,
                       const Settings& settings) {
   server.set_request_log(settings.request_log);
   server.set_pre_routing_handler(
-      [routes](const httplib::Request& req, httplib::Response& res) {
+      [endpoints](const httplib::Request& req, httplib::Response& res) {
         // Compressing on loopback costs time and saves nothing, and the library
         // picks an encoder from Accept-Encoding alone; answers are always
         // whole, so Range is dropped as well.
@@ -189,23 +190,24 @@ void configure_server(ConsoleServer& server, std::span<const Route> routes,
             !req.has_header("Transfer-Encoding")) {
           headers.emplace("Content-Length", "0");
         }
-        // The library has no route list for these methods; they carry no body.
+        // The library has no handler list for these methods; they carry no
+        // body.
         if (req.method == "CONNECT" || req.method == "TRACE" ||
             req.method == "PRI") {
-          admit(req, res, routes);
+          admit(req, res, endpoints);
           return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled;
       });
 
-  auto plain = [routes, &settings](const httplib::Request& req,
-                                   httplib::Response& res) {
-    serve(req, res, routes, settings, nullptr);
+  auto plain = [endpoints, &settings](const httplib::Request& req,
+                                      httplib::Response& res) {
+    serve(req, res, endpoints, settings, nullptr);
   };
-  auto with_body = [routes, &settings](const httplib::Request& req,
-                                       httplib::Response& res,
-                                       const httplib::ContentReader& reader) {
-    serve(req, res, routes, settings, &reader);
+  auto with_body = [endpoints, &settings](
+                       const httplib::Request& req, httplib::Response& res,
+                       const httplib::ContentReader& reader) {
+    serve(req, res, endpoints, settings, &reader);
   };
   const char* any = ".*";
   server.Get(any, plain);

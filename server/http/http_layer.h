@@ -1,4 +1,4 @@
-// The console's HTTP front, on top of cpp-httplib: route dispatch, the
+// The console's HTTP front, on top of cpp-httplib: endpoint dispatch, the
 // server's own answers, framing headers and the request log.
 #ifndef TESSARIN_SERVER_HTTP_HTTP_LAYER_H_
 #define TESSARIN_SERVER_HTTP_HTTP_LAYER_H_
@@ -6,21 +6,22 @@
 #include <span>
 #include <string_view>
 
+#include "server/endpoints.h"
 #include "server/http/connection.h"
 #include "server/http/httplib_adapter.h"
-#include "server/routes.h"
 #include "server/settings.h"
 
 namespace tessarin {
 
-// Sets `server` up to serve `routes` (which must outlive it): exact path
+// Sets `server` up to serve `endpoints` (which must outlive it): exact path
 // matching after percent-decoding, HEAD with GET, OPTIONS everywhere, 404 and
 // 405 pages, a 403 for a Host that names no local address, a 500 diagnostic
 // page for a failed handler, a 408 for a client that stopped sending its
 // request, Date and Server headers, and one log line per request on standard
 // error. The handlers get `settings`, which must outlive the server, and
 // the log lines and failure reports go where it says.
-void configure_server(ConsoleServer& server, std::span<const Route> routes,
+void configure_server(ConsoleServer& server,
+                      std::span<const Endpoint> endpoints,
                       const Settings& settings);
 
 // Binds `server` to host:port (port 0: any free one) for

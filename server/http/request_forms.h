@@ -2,7 +2,7 @@
 #ifndef TESSARIN_SERVER_HTTP_REQUEST_FORMS_H_
 #define TESSARIN_SERVER_HTTP_REQUEST_FORMS_H_
 
-#include "server/decoding.h"
+#include "server/http/decoding.h"
 #include "server/http/httplib_adapter.h"
 
 namespace tessarin {

@@ -6,8 +6,8 @@
 #include "base/text.h"
 #include "lookups/directory.h"
 #include "lookups/prefixes.h"
-#include "server/address_pages.h"
-#include "server/handlers.h"
+#include "server/handlers/address_pages.h"
+#include "server/handlers/handlers.h"
 
 namespace tessarin {
 namespace {

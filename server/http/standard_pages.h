@@ -1,7 +1,7 @@
 // The pages the server answers by itself: the standard page of an error
 // status and the diagnostic page of a failed handler.
-#ifndef TESSARIN_SERVER_STANDARD_PAGES_H_
-#define TESSARIN_SERVER_STANDARD_PAGES_H_
+#ifndef TESSARIN_SERVER_HTTP_STANDARD_PAGES_H_
+#define TESSARIN_SERVER_HTTP_STANDARD_PAGES_H_
 
 #include <exception>
 #include <string>
@@ -39,4 +39,4 @@ std::string diagnostic_text(const FailureReport& report);
 
 }  // namespace tessarin
 
-#endif  // TESSARIN_SERVER_STANDARD_PAGES_H_
+#endif  // TESSARIN_SERVER_HTTP_STANDARD_PAGES_H_

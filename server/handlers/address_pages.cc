@@ -1,4 +1,4 @@
-#include "server/address_pages.h"
+#include "server/handlers/address_pages.h"
 
 #include <cstdint>
 #include <limits>
@@ -10,7 +10,7 @@
 #include "lookups/address_search.h"
 #include "page/address_lines.h"
 #include "page/render.h"
-#include "server/route_lines.h"
+#include "server/handlers/route_lines.h"
 
 namespace tessarin {
 namespace {

@@ -1,8 +1,8 @@
 // How a handler builds a large answer body so that it reaches the client
 // from the memory it was written into: in parts that never move once
 // written, or produced piece by piece while it is being sent.
-#ifndef TESSARIN_SERVER_ANSWER_BODY_H_
-#define TESSARIN_SERVER_ANSWER_BODY_H_
+#ifndef TESSARIN_SERVER_HANDLERS_ANSWER_BODY_H_
+#define TESSARIN_SERVER_HANDLERS_ANSWER_BODY_H_
 
 #include <cstddef>
 #include <functional>
@@ -59,4 +59,4 @@ using BodyWriter = std::function<void(BodySink& sink)>;
 
 }  // namespace tessarin
 
-#endif  // TESSARIN_SERVER_ANSWER_BODY_H_
+#endif  // TESSARIN_SERVER_HANDLERS_ANSWER_BODY_H_

@@ -1,7 +1,7 @@
 // The two written forms of an ASN's prefix list: the bare HTML fragment of
 // "/ranges/<asn>" and the JSON document of "/ranges_json/<asn>".
-#ifndef TESSARIN_SERVER_PREFIX_DOCUMENTS_H_
-#define TESSARIN_SERVER_PREFIX_DOCUMENTS_H_
+#ifndef TESSARIN_SERVER_HANDLERS_PREFIX_DOCUMENTS_H_
+#define TESSARIN_SERVER_HANDLERS_PREFIX_DOCUMENTS_H_
 
 #include <string>
 #include <string_view>
@@ -22,4 +22,4 @@ std::string prefix_json_document(std::string_view asn,
 
 }  // namespace tessarin
 
-#endif  // TESSARIN_SERVER_PREFIX_DOCUMENTS_H_
+#endif  // TESSARIN_SERVER_HANDLERS_PREFIX_DOCUMENTS_H_

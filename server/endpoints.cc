@@ -1,11 +1,11 @@
-#include "server/routes.h"
+#include "server/endpoints.h"
 
-#include "server/handlers.h"
+#include "server/handlers/handlers.h"
 
 namespace tessarin {
 namespace {
 
-constexpr Route kRoutes[] = {
+constexpr Endpoint kEndpoints[] = {
     {"/", kGet | kPost, "home", home},
     {"/ranges/<asn>", kGet, "show_ranges", show_ranges},
     {"/ranges_json/<asn>", kGet, "ranges_json", ranges_json},
@@ -15,6 +15,6 @@ constexpr Route kRoutes[] = {
 
 }  // namespace
 
-std::span<const Route> route_table() { return kRoutes; }
+std::span<const Endpoint> endpoint_table() { return kEndpoints; }
 
 }  // namespace tessarin

@@ -1,7 +1,7 @@
 // Decoding what a client sends: percent-escapes in the request path and the
 // fields of form bodies.
-#ifndef TESSARIN_SERVER_DECODING_H_
-#define TESSARIN_SERVER_DECODING_H_
+#ifndef TESSARIN_SERVER_HTTP_DECODING_H_
+#define TESSARIN_SERVER_HTTP_DECODING_H_
 
 #include <optional>
 #include <string>
@@ -34,4 +34,4 @@ std::optional<std::string_view> form_field(const FormFields& form,
 
 }  // namespace tessarin
 
-#endif  // TESSARIN_SERVER_DECODING_H_
+#endif  // TESSARIN_SERVER_HTTP_DECODING_H_

@@ -1,25 +1,25 @@
-// Route matching, request decoding and the Host guard, in process.
+// Endpoint matching, request decoding and the Host guard, in process.
 #include <gtest/gtest.h>
 
-#include "server/decoding.h"
+#include "server/http/decoding.h"
+#include "server/http/endpoint_matching.h"
 #include "server/http/http_layer.h"
-#include "server/route_matching.h"
 
 namespace tessarin {
 namespace {
 
 Answer no_answer(const Settings&, const Call&) { return Answer(); }
 
-constexpr Route kTestRoutes[] = {
+constexpr Endpoint kTestEndpoints[] = {
     {"/", kGet | kPost, "home", no_answer},
     {"/ranges/<asn>", kGet, "show_ranges", no_answer},
     {"/export_csv", kPost, "export_csv", no_answer},
 };
 
-TEST(RouteMatching, MatchesDecodedPathsExactly) {
+TEST(EndpointMatching, MatchesDecodedPathsExactly) {
   struct Case {
     const char* target;
-    const char* handler;  // null: no route
+    const char* handler;  // null: no endpoint
     const char* param;
   } cases[] = {
       {"/", "home", nullptr},
@@ -47,13 +47,13 @@ TEST(RouteMatching, MatchesDecodedPathsExactly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
-    RouteMatch match = match_route(kTestRoutes, c.target);
+    EndpointMatch match = match_endpoint(kTestEndpoints, c.target);
     if (c.handler == nullptr) {
-      EXPECT_EQ(match.route, nullptr);
+      EXPECT_EQ(match.endpoint, nullptr);
       continue;
     }
-    ASSERT_NE(match.route, nullptr);
-    EXPECT_EQ(match.route->handler_name, c.handler);
+    ASSERT_NE(match.endpoint, nullptr);
+    EXPECT_EQ(match.endpoint->handler_name, c.handler);
     if (c.param) {
       ASSERT_EQ(match.params.size(), 1u);
       EXPECT_EQ(match.params[0], c.param);
@@ -63,7 +63,7 @@ TEST(RouteMatching, MatchesDecodedPathsExactly) {
   }
 }
 
-TEST(RouteMatching, AllowListsServedMethodsWithHeadAndOptions) {
+TEST(EndpointMatching, AllowListsServedMethodsWithHeadAndOptions) {
   EXPECT_EQ(allow_header(kGet | kPost), "GET, HEAD, OPTIONS, POST");
   EXPECT_EQ(allow_header(kGet), "GET, HEAD, OPTIONS");
   EXPECT_EQ(allow_header(kPost), "OPTIONS, POST");

@@ -1,4 +1,4 @@
-#include "server/answer_body.h"
+#include "server/handlers/answer_body.h"
 
 namespace tessarin {
 

@@ -1,6 +1,6 @@
-#include "server/route_matching.h"
+#include "server/http/endpoint_matching.h"
 
-#include "server/decoding.h"
+#include "server/http/decoding.h"
 
 namespace tessarin {
 namespace {
@@ -25,14 +25,15 @@ bool is_parameter(std::string_view segment) {
 
 }  // namespace
 
-RouteMatch match_route(std::span<const Route> routes, std::string_view target) {
+EndpointMatch match_endpoint(std::span<const Endpoint> endpoints,
+                             std::string_view target) {
   std::string path =
       percent_decode_utf8(target.substr(0, target.find('?')), false);
-  RouteMatch match;
+  EndpointMatch match;
   if (path.empty() || path.front() != '/') return match;
   std::vector<std::string_view> segments = split_segments(path);
-  for (const Route& route : routes) {
-    std::vector<std::string_view> pattern = split_segments(route.pattern);
+  for (const Endpoint& endpoint : endpoints) {
+    std::vector<std::string_view> pattern = split_segments(endpoint.pattern);
     if (pattern.size() != segments.size()) continue;
     std::vector<std::string> params;
     bool matched = true;
@@ -45,7 +46,7 @@ RouteMatch match_route(std::span<const Route> routes, std::string_view target) {
       }
     }
     if (matched) {
-      match.route = &route;
+      match.endpoint = &endpoint;
       match.params = std::move(params);
       return match;
     }

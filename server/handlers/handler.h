@@ -1,15 +1,15 @@
 // The contract between the HTTP layer and the request handlers: what a
 // handler is given and what it answers.
-#ifndef TESSARIN_SERVER_HANDLER_H_
-#define TESSARIN_SERVER_HANDLER_H_
+#ifndef TESSARIN_SERVER_HANDLERS_HANDLER_H_
+#define TESSARIN_SERVER_HANDLERS_HANDLER_H_
 
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "server/answer_body.h"
-#include "server/decoding.h"
+#include "server/handlers/answer_body.h"
+#include "server/http/decoding.h"
 #include "server/settings.h"
 
 namespace tessarin {
@@ -70,4 +70,4 @@ using Handler = Answer (*)(const Settings& settings, const Call& call);
 
 }  // namespace tessarin
 
-#endif  // TESSARIN_SERVER_HANDLER_H_
+#endif  // TESSARIN_SERVER_HANDLERS_HANDLER_H_

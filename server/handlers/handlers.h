@@ -1,8 +1,8 @@
-// The request handlers, one per route.
-#ifndef TESSARIN_SERVER_HANDLERS_H_
-#define TESSARIN_SERVER_HANDLERS_H_
+// The request handlers, one per endpoint.
+#ifndef TESSARIN_SERVER_HANDLERS_HANDLERS_H_
+#define TESSARIN_SERVER_HANDLERS_HANDLERS_H_
 
-#include "server/handler.h"
+#include "server/handlers/handler.h"
 
 namespace tessarin {
 
@@ -30,4 +30,4 @@ Answer export_ranges_csv(const Settings& settings, const Call& call);
 
 }  // namespace tessarin
 
-#endif  // TESSARIN_SERVER_HANDLERS_H_
+#endif  // TESSARIN_SERVER_HANDLERS_HANDLERS_H_

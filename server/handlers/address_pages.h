@@ -1,7 +1,7 @@
 // The answers of an address search (search_by "IP"): its page and its CSV
 // export, both from one lookup of every term on one connection.
-#ifndef TESSARIN_SERVER_ADDRESS_PAGES_H_
-#define TESSARIN_SERVER_ADDRESS_PAGES_H_
+#ifndef TESSARIN_SERVER_HANDLERS_ADDRESS_PAGES_H_
+#define TESSARIN_SERVER_HANDLERS_ADDRESS_PAGES_H_
 
 #include <string>
 #include <string_view>
@@ -30,4 +30,4 @@ AddressExport address_search_export(const Settings& settings,
 
 }  // namespace tessarin
 
-#endif  // TESSARIN_SERVER_ADDRESS_PAGES_H_
+#endif  // TESSARIN_SERVER_HANDLERS_ADDRESS_PAGES_H_

@@ -1,7 +1,7 @@
 // What an address search says about each term, as the plain text of the
 // lines above its results table.
-#ifndef TESSARIN_SERVER_ROUTE_LINES_H_
-#define TESSARIN_SERVER_ROUTE_LINES_H_
+#ifndef TESSARIN_SERVER_HANDLERS_ROUTE_LINES_H_
+#define TESSARIN_SERVER_HANDLERS_ROUTE_LINES_H_
 
 #include <string>
 
@@ -23,4 +23,4 @@ inline constexpr const char* kNoRoutesMessage =
 
 }  // namespace tessarin
 
-#endif  // TESSARIN_SERVER_ROUTE_LINES_H_
+#endif  // TESSARIN_SERVER_HANDLERS_ROUTE_LINES_H_

@@ -1,4 +1,4 @@
-#include "server/route_lines.h"
+#include "server/handlers/route_lines.h"
 
 #include "base/asn_text.h"
 #include "base/text.h"

@@ -1,4 +1,4 @@
-#include "server/standard_pages.h"
+#include "server/http/standard_pages.h"
 
 #include <cxxabi.h>
 

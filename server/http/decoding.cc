@@ -1,4 +1,4 @@
-#include "server/decoding.h"
+#include "server/http/decoding.h"
 
 #include <algorithm>
 #include <cctype>

@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "base/text.h"
-#include "server/handlers.h"
-#include "server/prefix_documents.h"
+#include "server/handlers/handlers.h"
+#include "server/handlers/prefix_documents.h"
 
 namespace tessarin {
 

@@ -1,4 +1,4 @@
-#include "server/handler.h"
+#include "server/handlers/handler.h"
 
 #include <cstdio>
 #include <utility>
