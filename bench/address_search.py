@@ -6,11 +6,18 @@ routes, built by tessarin-directory (bench/address_search): the page of one addr
 sqlite3 shell running the equivalent indexed query; the page of 1,000
 addresses against the shell running the 1,000 queries from one script; and
 the lookups per second of the console's own lookup code
-(address-lookups, the function the handler calls, without HTTP and page).
+(address-lookups, the function the handler calls, without HTTP and page);
+bench.py's page of every row, table export and selective search on the
+same directory, beside their sqlite3 references; and the largest address
+answers with the memory they leave behind (address_answers.py).
 Prints a table and, with --results, keeps it as the section "Address
 search" of that file, leaving the rest of the file as it is.
 
 usage: address_search.py BUILD_DIR DB [--runs N] [--results FILE]
+                         [--only search,pages,answers] [--label TEXT]
+
+--label keeps the run as the subsection "### TEXT" of the section (for
+figures taken before a change), beside the section's own latest run.
 """
 import argparse
 import ipaddress
@@ -22,8 +29,9 @@ import subprocess
 import sys
 import tempfile
 
-from bench import (Console, URL, PORT, curl, machine, number, repeat, table,
-                   wait_for_port, wall)
+import address_answers
+from bench import (Console, URL, PORT, bench_search_pages, curl, machine,
+                   number, repeat, table, wait_for_port, wall)
 
 MAPPED = bytes(10) + b"\xff\xff"
 SECTION = "## Address search"
@@ -166,14 +174,34 @@ def sizes(db):
     return routes, os.path.getsize(db), counts
 
 
-def keep_section(path, text):
-    """Replaces this benchmark's section of `path` (or appends it)."""
+def keep_section(path, text, label=None):
+    """Replaces this benchmark's section of `path` (or appends it). With a
+    `label`, `text` replaces only the subsection "### label" of the section;
+    without, the section's own text. Other subsections are kept either way,
+    so that a run kept under a label (figures before a change) stays beside
+    later ones."""
     old = open(path).read() if os.path.exists(path) else ""
     pattern = re.compile(re.escape(SECTION) + r"\n.*?(?=\n## |\Z)", re.S)
-    if pattern.search(old):
-        new = pattern.sub(lambda _: text.rstrip("\n"), old)
+    found = pattern.search(old)
+    block = found.group(0) if found else SECTION + "\n"
+    parts = re.split(r"\n(?=### )", block)
+    head, subsections = parts[0], parts[1:]
+    if label is None:
+        head = text.rstrip("\n")
     else:
-        new = old.rstrip("\n") + "\n\n" + text
+        heading = "### %s\n" % label
+        body = (heading + "\n" + text).rstrip("\n")
+        kept = [part for part in subsections if not part.startswith(heading)]
+        at = [i for i, part in enumerate(subsections)
+              if part.startswith(heading)]
+        kept.insert(at[0] if at else len(kept), body)
+        subsections = kept
+    block = "\n\n".join([head.rstrip("\n")] +
+                         [part.rstrip("\n") for part in subsections])
+    if found:
+        new = old[:found.start()] + block + old[found.end():]
+    else:
+        new = old.rstrip("\n") + "\n\n" + block
     with open(path, "w") as f:
         f.write(new.rstrip("\n") + "\n")
 
@@ -184,12 +212,21 @@ def main():
     parser.add_argument("db")
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--results")
+    parser.add_argument("--only", default="search,pages,answers")
+    parser.add_argument("--label")
     args = parser.parse_args()
+    only = set(args.only.split(","))
     if wait_for_port(PORT, timeout=0.05) is not None:
         sys.exit("port %d is in use: stop the console first" % PORT)
-    with tempfile.TemporaryDirectory() as folder:
-        rows, seconds = run(os.path.abspath(args.build),
-                            os.path.abspath(args.db), args.runs, folder)
+    build, db = os.path.abspath(args.build), os.path.abspath(args.db)
+    rows, seconds, answer_notes = [], (0, 0), []
+    if "search" in only:
+        with tempfile.TemporaryDirectory() as folder:
+            rows, seconds = run(build, db, args.runs, folder)
+    if "pages" in only:
+        bench_search_pages(build, os.path.dirname(db), args.runs, rows)
+    if "answers" in only:
+        address_answers.run(build, db, args.runs, rows, answer_notes)
     routes_bytes, file_bytes, (v4, v6) = sizes(args.db)
     report = table(rows)
     notes = (
@@ -205,12 +242,18 @@ def main():
         "are whole runs of the shell, start-up included, over the same file."
         % (number(v4), number(v6), number(routes_bytes), number(file_bytes),
            seconds[0], seconds[1]))
+    if answer_notes:
+        notes += "\n" + "\n".join(answer_notes)
     print(report)
     print(notes)
     if args.results:
-        keep_section(args.results, "%s\n\nMeasured on %s, medians of %d "
-                     "runs, by `bench/address_search`.\n\n%s\n\n%s\n"
-                     % (SECTION, machine(), args.runs, report, notes))
+        measured = ("Measured on %s, medians of %d runs, by "
+                    "`bench/address_search`.\n\n%s\n\n%s\n"
+                    % (machine(), args.runs, report, notes))
+        if args.label:
+            keep_section(args.results, measured, args.label)
+        else:
+            keep_section(args.results, SECTION + "\n\n" + measured)
 
 
 if __name__ == "__main__":

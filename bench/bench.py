@@ -41,7 +41,8 @@ URL = "http://127.0.0.1:%d" % PORT
 class Console:
     """The console program in `folder`, with a stub browser opener."""
 
-    def __init__(self, binary, folder, env=None, port=PORT):
+    def __init__(self, binary, folder, env=None, port=PORT,
+                 stderr=subprocess.DEVNULL):
         stub = os.path.join(folder, "stub-bin")
         os.makedirs(stub, exist_ok=True)
         opener = os.path.join(stub, "xdg-open")
@@ -54,7 +55,7 @@ class Console:
         started = time.perf_counter()
         self.process = subprocess.Popen(
             [binary], cwd=folder, env=environment,
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            stdout=subprocess.DEVNULL, stderr=stderr)
         # From just before the exec to the first accepted connection.
         self.ready = None
         if wait_for_port(port, self.process) is not None:
