@@ -29,7 +29,7 @@ import threading
 import time
 import urllib.parse
 
-from bench import Console, PORT, curl, median, number
+from bench import Console, PORT, curl, median
 
 MIB = 1024 * 1024
 MEMORY_CAP = 4096 * MIB
@@ -204,9 +204,13 @@ def console_url(path):
     return "http://127.0.0.1:%d%s" % (PORT, path)
 
 
-def log_line(log, target):
-    """The request log's last line for POST `target`."""
-    lines = [line for line in open(log, errors="replace").read().splitlines()
+def log_line(log, target, offset):
+    """The request log's last line for POST `target` written after `offset`
+    bytes of the log."""
+    with open(log, "rb") as f:
+        f.seek(offset)
+        text = f.read().decode(errors="replace")
+    lines = [line for line in text.splitlines()
              if '"POST %s HTTP/1.1"' % target in line]
     return lines[-1] if lines else ""
 
@@ -233,6 +237,7 @@ def measure_answer(build, folder, name, send, poke=None):
     fresh = Fresh(build, folder, os.path.join(folder, "console.log"))
     try:
         before = settled(fresh.console, fresh.watch)
+        logged = os.path.getsize(fresh.log)
         fresh.watch.start_peak()
         result = send(fresh)
         ended = time.perf_counter()
@@ -242,7 +247,8 @@ def measure_answer(build, folder, name, send, poke=None):
                  memory_curve(fresh.watch, ended, before, poke))
         return {"name": name, "before": before, "peak": peak,
                 "curve": curve, "killed": killed, "result": result,
-                "log": log_line(fresh.log, result.get("target", "/"))}
+                "log": log_line(fresh.log, result.get("target", "/"),
+                                logged)}
     finally:
         fresh.close()
 
@@ -381,6 +387,6 @@ def run(build, db, runs, rows, notes):
         extra = record["result"]
         if "size" in extra:
             notes.append("- %s: %s bytes%s." % (
-                record["name"], number(extra["size"]),
+                record["name"], "{:,}".format(int(extra["size"])),
                 "" if "seconds" not in extra else
                 " in %.2f s" % extra["seconds"]))
