@@ -35,7 +35,7 @@ MIB = 1024 * 1024
 MEMORY_CAP = 4096 * MIB
 SAMPLE_EVERY = 0.02
 CURVE = (0.5, 1, 2, 3, 5)
-QUIET = 0.3  # no CPU tick for this long counts as idle
+QUIET = 0.5  # no CPU tick for this long counts as idle
 MEMORY_GOAL = 32 * MIB
 
 
@@ -50,6 +50,7 @@ class Watch:
         self.lock = threading.Lock()
         self.peak = None
         self.last = self.read()
+        self.history = [self.last]
         self.stopping = threading.Event()
         self.thread = threading.Thread(target=self.run, daemon=True)
         self.thread.start()
@@ -82,6 +83,7 @@ class Watch:
                 return
             with self.lock:
                 self.last = sample
+                self.history.append(sample)
                 if self.peak is not None and sample["rss"] > self.peak["rss"]:
                     self.peak = sample
             if sample["anon"] > self.cap and self.killed is None:
@@ -156,37 +158,53 @@ def exchange(target, body, limit):
     return received, elapsed, whole, status
 
 
-def wait_cpu_idle(watch, limit=10.0):
-    """Seconds from now until the process's CPU time last moved before a
-    quiet spell of QUIET seconds; None when it did not fall idle within
-    `limit` (or was killed)."""
-    start = time.perf_counter()
-    ticks = watch.now()["cpu"]
-    moved = start
-    while time.perf_counter() - start < limit + QUIET:
-        if watch.killed is not None:
-            return None
-        time.sleep(SAMPLE_EVERY)
-        sample = watch.now()
+def samples_from(watch, start):
+    with watch.lock:
+        return [sample for sample in watch.history if sample["t"] >= start]
+
+
+def cpu_idle_after(watch, start, limit):
+    """Seconds from `start` to the last move of the process's CPU time before
+    a quiet spell of QUIET seconds, from the samples taken; None when no
+    such spell began within `limit` seconds."""
+    samples = samples_from(watch, start)
+    if not samples:
+        return None
+    ticks, moved = samples[0]["cpu"], start
+    for sample in samples[1:]:
         if sample["cpu"] != ticks:
             ticks, moved = sample["cpu"], sample["t"]
-        elif time.perf_counter() - moved >= QUIET:
-            return max(0.0, moved - start)
+        elif sample["t"] - moved >= QUIET:
+            return moved - start if moved - start <= limit else None
     return None
 
 
-def memory_curve(watch, ended, before, poke=None):
-    """VmRSS above `before` (bytes) at each point of CURVE after `ended`;
-    `poke`, when given, is called every 0.5 s meanwhile."""
+def cpu_seconds(watch, start, end):
+    """CPU seconds the process used between `start` and `end`."""
+    samples = [s for s in samples_from(watch, start) if s["t"] <= end]
+    ticks = os.sysconf("SC_CLK_TCK")
+    return (samples[-1]["cpu"] - samples[0]["cpu"]) / ticks if samples else 0
+
+
+def wait_and_poke(until, poke=None):
+    """Sleeps until perf_counter() reaches `until`; calls `poke` every
+    0.5 s meanwhile when given."""
+    next_poke = time.perf_counter() + 0.5
+    while time.perf_counter() < until:
+        if poke is not None and time.perf_counter() >= next_poke:
+            poke()
+            next_poke += 0.5
+        time.sleep(0.005)
+
+
+def memory_curve(watch, ended, before):
+    """VmRSS above `before` (bytes) at each point of CURVE after `ended`,
+    from the samples taken."""
+    samples = samples_from(watch, ended)
     curve = []
-    next_poke = ended + 0.5
     for point in CURVE:
-        while time.perf_counter() < ended + point:
-            if poke is not None and time.perf_counter() >= next_poke:
-                poke()
-                next_poke += 0.5
-            time.sleep(0.005)
-        curve.append(watch.now()["rss"] - before)
+        at = [s for s in samples if s["t"] <= ended + point]
+        curve.append((at[-1] if at else samples[0])["rss"] - before)
     return curve
 
 
@@ -230,23 +248,30 @@ class Fresh:
             self.console.stop()
 
 
-def measure_answer(build, folder, name, send, poke=None):
+def measure_answer(build, folder, name, send, poke=None, idle_limit=1.0):
     """`send` on a settled console of its own: returns a record with the
-    idle figure, the peak above it, the curve after the answer ended and
-    what `send` returned."""
+    idle figure, the peak above it, the curve after the answer ended (at
+    the time `send` returns as "ended", or when it returns), the CPU time
+    used in the 5 s after, the time until the CPU fell idle (looked for
+    over `idle_limit` s at least), and what `send` returned."""
     fresh = Fresh(build, folder, os.path.join(folder, "console.log"))
     try:
         before = settled(fresh.console, fresh.watch)
         logged = os.path.getsize(fresh.log)
         fresh.watch.start_peak()
         result = send(fresh)
-        ended = time.perf_counter()
+        ended = result.get("ended", time.perf_counter())
+        last = max(CURVE[-1], idle_limit + QUIET)
+        wait_and_poke(ended + last + 2 * SAMPLE_EVERY, poke)
         peak = fresh.watch.peak_sample()
         killed = fresh.watch.killed is not None
-        curve = (None if killed else
-                 memory_curve(fresh.watch, ended, before, poke))
         return {"name": name, "before": before, "peak": peak,
-                "curve": curve, "killed": killed, "result": result,
+                "curve": None if killed else memory_curve(fresh.watch, ended,
+                                                          before),
+                "cpu": cpu_seconds(fresh.watch, ended, ended + CURVE[-1]),
+                "idle": None if killed else cpu_idle_after(
+                    fresh.watch, ended, idle_limit),
+                "killed": killed, "result": result,
                 "log": log_line(fresh.log, result.get("target", "/"),
                                 logged)}
     finally:
@@ -285,12 +310,12 @@ def run(build, db, runs, rows, notes):
     def many_export(fresh):
         size, seconds, whole, status = exchange(
             "/export_csv", form("IP", every_v4), 10)
-        idle = wait_cpu_idle(fresh.watch)
         return {"target": "/export_csv", "size": size, "seconds": seconds,
-                "whole": whole, "status": status, "idle": idle}
+                "whole": whole, "status": status,
+                "ended": time.perf_counter()}
     many = measure_answer(build, folder,
                           "Export, 1,000 terms of 0.0.0.0/0, closed after "
-                          "10 s", many_export)
+                          "10 s", many_export, idle_limit=10)
     records.append(many)
 
     def page(fresh):
@@ -334,12 +359,13 @@ def run(build, db, runs, rows, notes):
     rows.append(("Export of 1,000 terms of 0.0.0.0/0: bytes/s over 10 s",
                  rate, "one term read whole (bytes/s)", ref_rate,
                  rate / ref_rate, ">= 0.9", rate / ref_rate >= 0.9))
-    idle = many["result"]["idle"]
+    idle = many["idle"]
     rows.append(("Export of 1,000 terms: CPU idle after the client closed (s)",
                  idle if idle is not None else 10.0,
                  "goal (s)", 1, (idle if idle is not None else 10.0) / 1,
                  "<= 1 s" + ("" if idle is not None else
-                             "; not idle within 10 s"),
+                             "; not idle within 10 s (%.1f CPU s in the "
+                             "first 5)" % many["cpu"]),
                  idle is not None and idle <= 1))
     cut = "answer cut off" in many["log"]
     notes.append("- Request log line for the export of 1,000 terms closed "
@@ -368,17 +394,18 @@ def run(build, db, runs, rows, notes):
     notes.append("")
     notes.append("| Answer | Before (MiB) | Peak above before: VmRSS, VmHWM "
                  "(MiB) | Peak's RssAnon / RssFile (MiB) | "
-                 + " | ".join("%g s" % p for p in CURVE) + " |")
-    notes.append("|---|---:|---:|---:|" + "---:|" * len(CURVE))
+                 + " | ".join("%g s" % p for p in CURVE)
+                 + " | CPU s in the 5 s after |")
+    notes.append("|---|---:|---:|---:|" + "---:|" * (len(CURVE) + 1))
     for record in records:
         peak = record["peak"]
         curve = (" | ".join(mib(value) for value in record["curve"])
                  if record["curve"] else " | ".join(["killed"] * len(CURVE)))
-        notes.append("| %s | %s | %s, %s | %s / %s | %s |" % (
+        notes.append("| %s | %s | %s, %s | %s / %s | %s | %.2f |" % (
             record["name"], mib(record["before"]),
             mib(peak["rss"] - record["before"]),
             mib(peak["hwm"] - record["before"]), mib(peak["anon"]),
-            mib(peak["file"]), curve))
+            mib(peak["file"]), curve, record["cpu"]))
     notes.append("")
     notes.append("- The curve is VmRSS above the settled console's figure "
                  "just before the request (MiB), at each time after the "
