@@ -107,17 +107,6 @@ size_t thread_count() {
   return count;
 }
 
-// Whether a writer could take the file at once: no read transaction is
-// left on it.
-bool exclusive_lock_free(const fs::path& file) {
-  try {
-    run_sql(file, "BEGIN EXCLUSIVE; ROLLBACK;");
-    return true;
-  } catch (const std::runtime_error&) {
-    return false;
-  }
-}
-
 // Sends `request`, takes `bytes` of the answer and closes the connection
 // with the rest unread, as a browser does when its download is cancelled.
 // Returns how many bytes it took.
@@ -150,15 +139,7 @@ TEST(AddressExport, AClientThatGoesAwayStopsTheWork) {
   TempDir dir;
   const fs::path file = dir.path() / "asn.db";
   run_sql(file, "CREATE TABLE asn (asn, name, type, location);");
-  std::vector<RouteLine> routes;
-  for (int i = 0; i < 200000; ++i) {
-    routes.push_back({64512 + i % 1000,
-                      "10." + std::to_string(i / 65536) + "." +
-                          std::to_string(i / 256 % 256) + "." +
-                          std::to_string(i % 256) + "/32",
-                      50});
-  }
-  write_routes(file, routes);
+  write_routes(file, host_routes(200000, 64512, 1000, 50));
   std::string terms;
   for (int i = 0; i < 1000; ++i) terms += "0.0.0.0/0 ";
   Settings settings;

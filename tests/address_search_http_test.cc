@@ -239,15 +239,7 @@ class AddressSearchPageBound : public InProcessConsoleTest {
     start_console([](const fs::path& dir) {
       install(dir, [](const fs::path& file) {
         run_sql(file, kDirectory);
-        std::vector<RouteLine> routes;
-        for (int i = 0; i < 10002; ++i) {
-          routes.push_back({64600 + i % 7,
-                            "10." + std::to_string(i / 65536) + "." +
-                                std::to_string(i / 256 % 256) + "." +
-                                std::to_string(i % 256) + "/32",
-                            20});
-        }
-        write_routes(file, routes);
+        write_routes(file, host_routes(10002, 64600, 7, 20));
       });
     });
   }

@@ -256,17 +256,6 @@ TEST_F(AddressSearchTest, OnePageListsAtMostTheLimitInAllAndCountsTheRest) {
   EXPECT_EQ(whole.terms[1].match.more_specifics_left_out, 0u);
 }
 
-// Whether a writer could take the file at once: no search left its
-// connection or its read transaction behind.
-bool exclusive_lock_free(const fs::path& file) {
-  try {
-    run_sql(file, "BEGIN EXCLUSIVE; ROLLBACK;");
-    return true;
-  } catch (const std::runtime_error&) {
-    return false;
-  }
-}
-
 TEST_F(AddressSearchTest, MissingTablesAreReportedAndLeaveNoLockBehind) {
   const fs::path plain = dir_.path() / "plain.db";
   run_sql(plain, "CREATE TABLE asn (asn, name, type, location);");
