@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     for (int round = 0; round <= rounds; ++round) {
       const auto start = std::chrono::steady_clock::now();
       const tessarin::AddressSearch search = tessarin::search_addresses(
-          read.terms, tessarin::kMaxMoreSpecifics, db_file);
+          read.terms, tessarin::kMaxListedRoutes, db_file);
       const std::chrono::duration<double> took =
           std::chrono::steady_clock::now() - start;
       if (round == 0) {  // warms the page cache
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     for (int round = 0; round <= rounds; ++round) {
       const auto start = std::chrono::steady_clock::now();
       for (const tessarin::AddressTerm& term : read.terms) {
-        lookup.match(term.prefix, tessarin::kMaxMoreSpecifics);
+        lookup.match(term.prefix, tessarin::kMaxListedRoutes);
       }
       const std::chrono::duration<double> took =
           std::chrono::steady_clock::now() - start;

@@ -17,7 +17,7 @@ void collect_origins(const AnnouncedRoute& route,
 }  // namespace
 
 AddressSearch search_addresses(const std::vector<AddressTerm>& terms,
-                               size_t max_more_specifics,
+                               size_t max_listed_routes,
                                const std::string& db_file) {
   AddressSearch search;
   Connection db = open_directory_for_reading(db_file);
@@ -41,8 +41,14 @@ AddressSearch search_addresses(const std::vector<AddressTerm>& terms,
   }
   RouteLookup lookup(db.get());
   search.terms.reserve(terms.size());
+  // One budget for the whole search, spent in term order: once it is gone
+  // the later terms' routes are only counted, so that the page stays small
+  // however many wide prefixes are asked about.
+  size_t left_to_list = max_listed_routes;
   for (const AddressTerm& term : terms) {
-    TermRoutes found{&term, lookup.match(term.prefix, max_more_specifics)};
+    TermRoutes found{&term, lookup.match(term.prefix, left_to_list)};
+    left_to_list -= found.match.more_specifics.size();
+    if (found.match.more_specifics_left_out > 0) search.routes_left_out = true;
     if (found.match.covering) {
       collect_origins(*found.match.covering, search.origins);
     }

@@ -24,6 +24,8 @@ struct AddressSearch {
   bool has_routes = true;
   // One per term, in the terms' order.
   std::vector<TermRoutes> terms;
+  // True when some term has routes inside it that were counted, not listed.
+  bool routes_left_out = false;
   // Every origin of every route listed, once each, ascending.
   std::vector<int64_t> origins;
   // Their directory rows, in the same order, and the table's column names.
@@ -32,10 +34,11 @@ struct AddressSearch {
 
 // Looks up `terms` in the routes of directory file `db_file` (opened as the
 // directory search opens it, closed on every path), listing at most
-// `max_more_specifics` routes inside each prefix term. Throws Failure on an
-// engine failure, a missing `asn` table included.
+// `max_listed_routes` routes inside the prefix terms in all, in term order,
+// and counting the rest. Throws Failure on an engine failure, a missing
+// `asn` table included.
 AddressSearch search_addresses(const std::vector<AddressTerm>& terms,
-                               size_t max_more_specifics,
+                               size_t max_listed_routes,
                                const std::string& db_file);
 
 // The directory row of `origin` among `search`'s origins.

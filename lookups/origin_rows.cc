@@ -56,35 +56,27 @@ void bind_form(sqlite3* db, sqlite3_stmt* statement, int64_t origin, int form,
   if (code != SQLITE_OK) fail_directory(db, code, "bind ASN");
 }
 
-// A directory mostly keeps one form, so the form that found the previous
-// origin is tried first: one seek of the index for most origins, where
-// asking for every form at once costs six.
-void look_up_each(sqlite3* db, const std::vector<int64_t>& origins,
-                  OriginRows& found) {
-  Statement statement =
-      prepare_directory_statement(db, "SELECT * FROM asn WHERE asn = ?1");
-  found.columns = column_names(statement.get());
-  std::string text;
-  int likely = 0;
-  for (int64_t origin : origins) {
-    bool hit = false;
-    for (int tried = 0; tried < kForms && !hit; ++tried) {
-      // The likely form, then every other in order.
-      const int form =
-          tried == 0 ? likely : (tried - 1 < likely ? tried - 1 : tried);
-      sqlite3_reset(statement.get());
-      bind_form(db, statement.get(), origin, form, text);
-      if (step_directory(db, statement.get(), "read rows")) {
-        DirectoryRow row(found.columns.size());
-        read_directory_row(db, statement.get(), row);
-        found.rows.push_back(std::move(row));
-        likely = form;
-        hit = true;
-      }
+// The ASN a row's first column names, reading nothing else of the row.
+std::optional<int64_t> first_column_asn(sqlite3_stmt* statement, int column) {
+  DirectoryValue value;
+  switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+      value = static_cast<int64_t>(sqlite3_column_int64(statement, column));
+      break;
+    case SQLITE_FLOAT:
+      value = sqlite3_column_double(statement, column);
+      break;
+    case SQLITE_TEXT: {
+      const unsigned char* text = sqlite3_column_text(statement, column);
+      value = std::string(
+          reinterpret_cast<const char*>(text),
+          static_cast<size_t>(sqlite3_column_bytes(statement, column)));
+      break;
     }
-    if (!hit) found.rows.push_back(missing_row(origin, found.columns.size()));
+    default:
+      return std::nullopt;
   }
-  sqlite3_reset(statement.get());
+  return stored_asn_number(value);
 }
 
 void scan_once(sqlite3* db, const std::vector<int64_t>& origins,
@@ -94,28 +86,9 @@ void scan_once(sqlite3* db, const std::vector<int64_t>& origins,
   std::unordered_map<int64_t, size_t> wanted;
   for (size_t i = 0; i < origins.size(); ++i) wanted.emplace(origins[i], i);
   std::vector<std::optional<DirectoryRow>> rows(origins.size());
-  DirectoryRow first(1);
   while (!wanted.empty() && step_directory(db, statement.get(), "read rows")) {
     // Only the ASN is read for the rows that are not asked for.
-    switch (sqlite3_column_type(statement.get(), 0)) {
-      case SQLITE_INTEGER:
-        first[0] =
-            static_cast<int64_t>(sqlite3_column_int64(statement.get(), 0));
-        break;
-      case SQLITE_FLOAT:
-        first[0] = sqlite3_column_double(statement.get(), 0);
-        break;
-      case SQLITE_TEXT: {
-        const unsigned char* text = sqlite3_column_text(statement.get(), 0);
-        first[0] = std::string(
-            reinterpret_cast<const char*>(text),
-            static_cast<size_t>(sqlite3_column_bytes(statement.get(), 0)));
-        break;
-      }
-      default:
-        continue;
-    }
-    const std::optional<int64_t> number = stored_asn_number(first[0]);
+    const std::optional<int64_t> number = first_column_asn(statement.get(), 0);
     if (!number) continue;
     auto it = wanted.find(*number);
     if (it == wanted.end()) continue;
@@ -161,11 +134,97 @@ OriginRows find_origin_rows(sqlite3* db, const std::vector<int64_t>& origins) {
   OriginRows found;
   found.rows.reserve(origins.size());
   if (asn_is_indexed(db)) {
-    look_up_each(db, origins, found);
+    OriginRowReader reader(db);
+    found.columns = reader.columns();
+    for (int64_t origin : origins) found.rows.push_back(reader.read(origin));
   } else {
     scan_once(db, origins, found);
   }
   return found;
+}
+
+OriginRowReader::OriginRowReader(sqlite3* db)
+    : db_(db), indexed_(asn_is_indexed(db)) {
+  if (indexed_) {
+    by_asn_ =
+        prepare_directory_statement(db_, "SELECT * FROM asn WHERE asn = ?1");
+    columns_ = column_names(by_asn_.get());
+    return;
+  }
+  // A table without rowids (or a view) refuses this; its rows are then
+  // kept whole on first use.
+  by_asn_ = prepare(db_, "SELECT * FROM asn WHERE rowid = ?1");
+  if (by_asn_) {
+    columns_ = column_names(by_asn_.get());
+  } else {
+    Statement shape = prepare_directory_statement(db_, "SELECT * FROM asn");
+    columns_ = column_names(shape.get());
+  }
+}
+
+DirectoryRow OriginRowReader::read(int64_t origin) {
+  sqlite3_stmt* statement = by_asn_.get();
+  if (indexed_) {
+    // A directory mostly keeps one form, so the form that found the
+    // previous origin is tried first: one seek of the index for most
+    // origins, where asking for every form at once costs six.
+    std::string text;
+    for (int tried = 0; tried < kForms; ++tried) {
+      // The likely form, then every other in order.
+      const int form = tried == 0
+                           ? likely_form_
+                           : (tried - 1 < likely_form_ ? tried - 1 : tried);
+      sqlite3_reset(statement);
+      bind_form(db_, statement, origin, form, text);
+      if (step_directory(db_, statement, "read rows")) {
+        DirectoryRow row(columns_.size());
+        read_directory_row(db_, statement, row);
+        sqlite3_reset(statement);
+        likely_form_ = form;
+        return row;
+      }
+    }
+    sqlite3_reset(statement);
+    return missing_row(origin, columns_.size());
+  }
+  if (!rows_located_) read_where_rows_lie();
+  if (const auto whole = whole_rows_.find(origin); whole != whole_rows_.end()) {
+    return whole->second;
+  }
+  const auto at = row_of_.find(origin);
+  if (at == row_of_.end()) return missing_row(origin, columns_.size());
+  sqlite3_reset(statement);
+  const int code = sqlite3_bind_int64(statement, 1, at->second);
+  if (code != SQLITE_OK) fail_directory(db_, code, "bind rowid");
+  DirectoryRow row(columns_.size());
+  if (step_directory(db_, statement, "read rows")) {
+    read_directory_row(db_, statement, row);
+  }
+  sqlite3_reset(statement);
+  return row;
+}
+
+// When several rows name one ASN the first is kept, as the scan does.
+void OriginRowReader::read_where_rows_lie() {
+  rows_located_ = true;
+  if (by_asn_) {
+    Statement located =
+        prepare_directory_statement(db_, "SELECT asn, rowid FROM asn");
+    while (step_directory(db_, located.get(), "read rows")) {
+      if (const auto number = first_column_asn(located.get(), 0)) {
+        row_of_.emplace(*number, sqlite3_column_int64(located.get(), 1));
+      }
+    }
+    return;
+  }
+  Statement all = prepare_directory_statement(db_, "SELECT * FROM asn");
+  while (step_directory(db_, all.get(), "read rows")) {
+    const auto number = first_column_asn(all.get(), 0);
+    if (!number || whole_rows_.contains(*number)) continue;
+    DirectoryRow row(columns_.size());
+    read_directory_row(db_, all.get(), row);
+    whole_rows_.emplace(*number, std::move(row));
+  }
 }
 
 }  // namespace tessarin

@@ -47,13 +47,26 @@ RouteOrigin column_origin(sqlite3_stmt* statement) {
           sqlite3_column_int64(statement, 2)};
 }
 
-// An IPv4 route seen from an IPv6 term: both live in one range of the
-// 16-byte form, but ::/0 does not hold the IPv4 routes.
-bool is_v4_route(const void* first, int size, int bits) {
-  static constexpr unsigned char kMappedHead[12] = {0, 0, 0, 0, 0,    0,
-                                                    0, 0, 0, 0, 0xff, 0xff};
-  return bits >= kIpv4MappedBits && size == 16 &&
-         std::memcmp(first, kMappedHead, sizeof kMappedHead) == 0;
+// The ranges of `first` that hold the routes inside `term`: its own range,
+// less, for an IPv6 term, the block where IPv4 lives (::ffff:0:0/96), whose
+// routes an IPv6 term such as ::/0 does not hold. No IPv6 route starts
+// inside that block, since its host bits would have to be set.
+std::vector<std::pair<Address16, Address16>> ranges_inside(
+    const IpPrefix& term) {
+  if (term.is_v4) return {{term.first, term.last}};
+  Address16 below_v4{};  // ::fffe:ffff:ffff, the last before ::ffff:0:0
+  Address16 above_v4{};  // ::1:0:0:0, the first after ::ffff:ffff:ffff
+  for (int i = 10; i < 16; ++i) below_v4[i] = 0xff;
+  below_v4[11] = 0xfe;
+  above_v4[9] = 1;
+  std::vector<std::pair<Address16, Address16>> ranges;
+  if (term.first <= below_v4) {
+    ranges.emplace_back(term.first, std::min(term.last, below_v4));
+  }
+  if (above_v4 <= term.last) {
+    ranges.emplace_back(std::max(term.first, above_v4), term.last);
+  }
+  return ranges;
 }
 
 }  // namespace
@@ -83,12 +96,35 @@ RouteLookup::RouteLookup(sqlite3* db) : db_(db) {
       "SELECT prefix, origin, peers, first, bits FROM routes "
       "WHERE first BETWEEN ?1 AND ?2 AND bits > ?3 "
       "ORDER BY first, bits, origin");
+  // A route with several origins is several rows of one (first, bits); the
+  // key's order brings them together, so counting them once needs no sort.
+  count_ = prepare_directory_statement(
+      db_,
+      "SELECT count(*) FROM (SELECT DISTINCT first, bits FROM routes "
+      "WHERE first BETWEEN ?1 AND ?2 AND bits > ?3)");
 }
 
 TermMatch RouteLookup::match(const IpPrefix& term, size_t max_more_specifics) {
   TermMatch match;
   match.covering = covering_route(term);
-  if (!term.is_address) add_more_specifics(term, max_more_specifics, match);
+  if (term.is_address) return match;
+  bool listed_all = true;
+  if (max_more_specifics > 0) {
+    visit_inside(term, [&](const AnnouncedRoute& route) {
+      if (match.more_specifics.size() == max_more_specifics) {
+        listed_all = false;
+        return false;
+      }
+      match.more_specifics.push_back(route);
+      return true;
+    });
+  } else {
+    listed_all = false;
+  }
+  if (!listed_all) {
+    match.more_specifics_left_out =
+        count_inside(term) - match.more_specifics.size();
+  }
   return match;
 }
 
@@ -148,43 +184,69 @@ std::optional<AnnouncedRoute> RouteLookup::covering_route(
   return std::nullopt;
 }
 
-void RouteLookup::add_more_specifics(const IpPrefix& term, size_t limit,
-                                     TermMatch& match) {
+void RouteLookup::visit_inside(
+    const IpPrefix& term,
+    const std::function<bool(const AnnouncedRoute&)>& visit) {
   sqlite3_stmt* statement = inside_.get();
-  sqlite3_reset(statement);
-  bind_address(db_, statement, 1, term.first);
-  bind_address(db_, statement, 2, term.last);
-  bind_bits(db_, statement, 3, term.bits);
-  // Rows of one route come together, in origin order; a route starts where
-  // (first, bits) changes.
-  Address16 current{};
-  int current_bits = -1;
-  size_t routes = 0;
-  while (step_directory(db_, statement, "read routes")) {
-    const void* first = sqlite3_column_blob(statement, 3);
-    const int size = sqlite3_column_bytes(statement, 3);
-    const int bits = sqlite3_column_int(statement, 4);
-    if (!term.is_v4 && is_v4_route(first, size, bits)) continue;
-    const bool same_route =
-        bits == current_bits && size == 16 &&
-        std::memcmp(first, current.data(), current.size()) == 0;
-    if (!same_route) {
-      ++routes;
-      current_bits = bits;
-      if (size > 0) {
-        std::memcpy(current.data(), first,
-                    std::min(static_cast<size_t>(size), current.size()));
+  // Reset on every way out, a throwing `visit` included, so that the
+  // statement holds no page of the table once the walk is over.
+  struct ResetOnExit {
+    sqlite3_stmt* statement;
+    ~ResetOnExit() { sqlite3_reset(statement); }
+  } reset_on_exit{statement};
+  AnnouncedRoute route;
+  for (const auto& [low, high] : ranges_inside(term)) {
+    sqlite3_reset(statement);
+    bind_address(db_, statement, 1, low);
+    bind_address(db_, statement, 2, high);
+    bind_bits(db_, statement, 3, term.bits);
+    // Rows of one route come together, in origin order; a route is whole
+    // where (first, bits) changes.
+    Address16 current{};
+    int current_bits = -1;
+    while (step_directory(db_, statement, "read routes")) {
+      const void* first = sqlite3_column_blob(statement, 3);
+      const int size = sqlite3_column_bytes(statement, 3);
+      const int bits = sqlite3_column_int(statement, 4);
+      const bool same_route =
+          bits == current_bits && size == 16 &&
+          std::memcmp(first, current.data(), current.size()) == 0;
+      if (!same_route) {
+        if (current_bits >= 0 && !visit(route)) return;
+        current_bits = bits;
+        current.fill(0);
+        if (size > 0) {
+          std::memcpy(current.data(), first,
+                      std::min(static_cast<size_t>(size), current.size()));
+        }
+        route.prefix = column_text(statement, 0);
+        route.origins.clear();
       }
-      if (routes <= limit) {
-        match.more_specifics.push_back({column_text(statement, 0), {}});
-      }
+      route.origins.push_back(column_origin(statement));
     }
-    if (routes <= limit) {
-      match.more_specifics.back().origins.push_back(column_origin(statement));
-    }
+    if (current_bits >= 0 && !visit(route)) return;
   }
-  sqlite3_reset(statement);
-  match.more_specifics_left_out = routes > limit ? routes - limit : 0;
+}
+
+size_t RouteLookup::count_inside(const IpPrefix& term) {
+  const auto key = std::make_pair(term.first, term.bits);
+  if (const auto it = counted_.find(key); it != counted_.end()) {
+    return it->second;
+  }
+  size_t count = 0;
+  sqlite3_stmt* statement = count_.get();
+  for (const auto& [low, high] : ranges_inside(term)) {
+    sqlite3_reset(statement);
+    bind_address(db_, statement, 1, low);
+    bind_address(db_, statement, 2, high);
+    bind_bits(db_, statement, 3, term.bits);
+    if (step_directory(db_, statement, "count routes")) {
+      count += static_cast<size_t>(sqlite3_column_int64(statement, 0));
+    }
+    sqlite3_reset(statement);
+  }
+  counted_.emplace(key, count);
+  return count;
 }
 
 }  // namespace tessarin

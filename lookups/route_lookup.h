@@ -8,8 +8,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/ip_prefix.h"
@@ -17,8 +20,9 @@
 
 namespace tessarin {
 
-// The most routes listed inside one prefix term; the rest are only counted.
-inline constexpr size_t kMaxMoreSpecifics = 10000;
+// The most routes listed inside the prefix terms of one page, all terms
+// together; the rest are only counted.
+inline constexpr size_t kMaxListedRoutes = 10000;
 
 // One origin of a route and how many route-collector peers see the route
 // from it.
@@ -56,24 +60,38 @@ class RouteLookup {
   // engine failure.
   explicit RouteLookup(sqlite3* db);
 
-  // The routes that cover and (for a prefix) lie inside `term`: the most
-  // specific covering route is the longest stored length up to the term's
-  // own with a row at the term's first address cut to that length; an IPv4
-  // term is only covered by IPv4 routes, and holds no IPv6 route. At most
-  // `max_more_specifics` routes inside are listed, the rest counted. Throws
-  // Failure on an engine failure.
+  // The most specific route covering the whole of `term`: the longest
+  // stored length up to the term's own with a row at the term's first
+  // address cut to that length. An IPv4 term is only covered by IPv4
+  // routes. Throws Failure on an engine failure.
+  std::optional<AnnouncedRoute> covering_route(const IpPrefix& term);
+
+  // Calls `visit` with each route inside `term` (longer than it), whole with
+  // its origins, in address order, until `visit` returns false. An IPv6 term
+  // holds no IPv4 route. Only one route is held at a time. Throws Failure on
+  // an engine failure, and what `visit` throws, leaving the lookup usable.
+  void visit_inside(const IpPrefix& term,
+                    const std::function<bool(const AnnouncedRoute&)>& visit);
+
+  // How many routes lie inside `term`, as visit_inside would visit; counted
+  // once per distinct term for the life of this object. Throws Failure on an
+  // engine failure.
+  size_t count_inside(const IpPrefix& term);
+
+  // The covering route of `term` and, for a prefix, the first
+  // `max_more_specifics` routes inside it, the rest counted.
   TermMatch match(const IpPrefix& term, size_t max_more_specifics);
 
  private:
-  std::optional<AnnouncedRoute> covering_route(const IpPrefix& term);
   int longest_possible_cover(const IpPrefix& term);
-  void add_more_specifics(const IpPrefix& term, size_t limit, TermMatch& match);
 
   sqlite3* db_;
   std::vector<int> lengths_;  // longest first
   Statement at_;              // the rows of one (first, bits)
   Statement before_;          // the greatest first at or below an address
   Statement inside_;          // the rows of a range of first, longer bits
+  Statement count_;           // the routes of a range of first, longer bits
+  std::map<std::pair<Address16, int>, size_t> counted_;
 };
 
 }  // namespace tessarin

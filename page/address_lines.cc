@@ -4,8 +4,15 @@
 
 namespace tessarin {
 
-std::string address_lines_html(const std::vector<std::string>& lines) {
-  std::string html = "    <ul class=\"address-lines\" id=\"address-lines\">\n";
+std::string address_lines_html(const std::vector<std::string>& lines,
+                               std::string_view note) {
+  std::string html;
+  if (!note.empty()) {
+    html += "    <p class=\"address-note\" id=\"address-note\">";
+    append_html_escaped(html, note);
+    html += "</p>\n";
+  }
+  html += "    <ul class=\"address-lines\" id=\"address-lines\">\n";
   for (const std::string& line : lines) {
     html += "      <li>";
     append_html_escaped(html, line);

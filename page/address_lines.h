@@ -10,8 +10,10 @@
 namespace tessarin {
 
 // `lines` (plain UTF-8 text) as the HTML of one list, an item each,
-// HTML-escaped; for PageInputs::match_lines.
-std::string address_lines_html(const std::vector<std::string>& lines);
+// HTML-escaped, after `note` (plain text, a paragraph of its own) unless it
+// is empty; for PageInputs::match_lines.
+std::string address_lines_html(const std::vector<std::string>& lines,
+                               std::string_view note = "");
 
 // `message` (plain text) as the HTML of a notice, HTML-escaped: a term list
 // that was refused, or a directory without routes.

@@ -232,6 +232,52 @@ TEST_F(AddressSearchHttp, TheFourDirectoryFieldsAnswerAsBefore) {
   EXPECT_EQ(visit.body.find("Results</h5>"), std::string::npos);
 }
 
+// More routes than one page lists: 10,002 host routes inside 10.0.0.0/8.
+class AddressSearchPageBound : public InProcessConsoleTest {
+ protected:
+  static void SetUpTestSuite() {
+    start_console([](const fs::path& dir) {
+      install(dir, [](const fs::path& file) {
+        run_sql(file, kDirectory);
+        write_routes(file, host_routes(10002, 64600, 7, 20));
+      });
+    });
+  }
+};
+
+TEST_F(AddressSearchPageBound, ListsTheFirstRoutesOfAllTermsAndSaysSoOnce) {
+  HttpReply page =
+      post_search(port(), "/", "10.0.0.0/8 10.0.0.0/16 10.0.39.7", "IP");
+  ASSERT_EQ(page.status, 200) << page.body;
+  const std::string note =
+      "    <p class=\"address-note\" id=\"address-note\">This page lists the "
+      "first 10,000 routes inside the prefixes searched, in the order of the "
+      "terms, and counts the rest; the CSV export lists every route.</p>\n"
+      "    <ul class=\"address-lines\"";
+  const size_t at = page.body.find(note);
+  ASSERT_NE(at, std::string::npos) << results_section(page.body);
+  EXPECT_EQ(page.body.find("address-note", at + 40), std::string::npos);
+  EXPECT_NE(page.body.find("<li>10.0.0.0/8: no visible route covers it whole; "
+                           "10,002 more specific routes (the first 10,000 "
+                           "listed, 2 left out): 10.0.0.0/32, origin AS64600"),
+            std::string::npos);
+  EXPECT_NE(page.body.find("10.0.39.15/32, origin AS64603, seen by 20 peers"
+                           "</li>\n      <li>10.0.0.0/16: no visible route "
+                           "covers it whole; 10,002 more specific routes, not "
+                           "listed: the page&#39;s limit was reached before "
+                           "this term</li>\n      <li>10.0.39.7: 10.0.39.7/32, "
+                           "origin AS64602, seen by 20 peers</li>"),
+            std::string::npos)
+      << results_section(page.body).substr(0, 2000);
+  // The table holds each origin once.
+  size_t rows = 0;
+  for (size_t i = page.body.find("<tr><td>"); i != std::string::npos;
+       i = page.body.find("<tr><td>", i + 1)) {
+    ++rows;
+  }
+  EXPECT_EQ(rows, 7u);
+}
+
 class AddressSearchWithoutRoutes : public InProcessConsoleTest {
  protected:
   static void SetUpTestSuite() {

@@ -152,7 +152,7 @@ TEST_F(AddressSearchTest, EachTermGetsItsRoutesWhateverTheTablesBesideThem) {
       SCOPED_TRACE(c.term);
       const std::vector<AddressTerm> terms = read_ok(c.term);
       const AddressSearch search =
-          search_addresses(terms, kMaxMoreSpecifics, file);
+          search_addresses(terms, kMaxListedRoutes, file);
       ASSERT_TRUE(search.has_routes);
       EXPECT_EQ(lines_of(search), std::vector<std::string>{c.line});
     }
@@ -164,7 +164,7 @@ TEST_F(AddressSearchTest, EachTermGetsItsRoutesWhateverTheTablesBesideThem) {
       expected.push_back(c.line);
     }
     const std::vector<AddressTerm> terms = read_ok(all);
-    EXPECT_EQ(lines_of(search_addresses(terms, kMaxMoreSpecifics, file)),
+    EXPECT_EQ(lines_of(search_addresses(terms, kMaxListedRoutes, file)),
               expected);
   }
 }
@@ -176,7 +176,7 @@ TEST_F(AddressSearchTest, OriginRowsAreFoundInEveryStoredFormOnceEachInOrder) {
     const std::vector<AddressTerm> terms =
         read_ok("10.0.0.0/8 198.51.100.0/22,10.0.1.1 2001:db8::/32");
     const AddressSearch search =
-        search_addresses(terms, kMaxMoreSpecifics, file);
+        search_addresses(terms, kMaxListedRoutes, file);
     EXPECT_EQ(search.origins,
               (std::vector<int64_t>{64500, 64501, 64503, 64504, 64510, 64511,
                                     64512, 64520, 64521}));
@@ -200,9 +200,11 @@ TEST_F(AddressSearchTest, OriginRowsAreFoundInEveryStoredFormOnceEachInOrder) {
   }
 }
 
-TEST_F(AddressSearchTest, APrefixListsAtMostTheLimitAndCountsTheRest) {
-  // 10,003 /24s inside 100.64.0.0/10, under a covering /10.
-  std::vector<RouteLine> routes = {{64530, "100.64.0.0/10", 500}};
+TEST_F(AddressSearchTest, OnePageListsAtMostTheLimitInAllAndCountsTheRest) {
+  // 10,003 /24s inside 100.64.0.0/10, under a covering /10, and one IPv6
+  // route that no IPv4 term may count.
+  std::vector<RouteLine> routes = {{64530, "100.64.0.0/10", 500},
+                                   {64520, "2001:db8::/32", 400}};
   for (int i = 0; i < 10003; ++i) {
     routes.push_back({64531 + i % 3,
                       "100." + std::to_string(64 + i / 256) + "." +
@@ -212,52 +214,60 @@ TEST_F(AddressSearchTest, APrefixListsAtMostTheLimitAndCountsTheRest) {
   const fs::path file = dir_.path() / "many.db";
   run_sql(file, "CREATE TABLE asn (asn, name, type, location);");
   write_routes(file, routes);
-  const std::vector<AddressTerm> terms = read_ok("100.64.0.0/10");
-  const AddressSearch capped =
-      search_addresses(terms, kMaxMoreSpecifics, file.string());
-  ASSERT_EQ(capped.terms.size(), 1u);
-  const TermMatch& match = capped.terms[0].match;
-  ASSERT_TRUE(match.covering);
-  EXPECT_EQ(match.covering->prefix, "100.64.0.0/10");
-  ASSERT_EQ(match.more_specifics.size(), 10000u);
-  EXPECT_EQ(match.more_specifics_left_out, 3u);
-  EXPECT_EQ(match.more_specifics.front().prefix, "100.64.0.0/24");
-  EXPECT_EQ(match.more_specifics.back().prefix, "100.103.15.0/24");
-  const std::string line = route_line(capped.terms[0]);
-  EXPECT_NE(line.find("; 10,003 more specific routes (the first 10,000 "
-                      "listed, 3 left out): 100.64.0.0/24, origin AS64531"),
+  // The /16 lists its 256 routes, the /10 the 9,744 left of the page's
+  // 10,000 and counts 259, the /11 (1,811 routes) and ::/0 (one) are only
+  // counted; an address still gets its route.
+  const std::vector<AddressTerm> terms =
+      read_ok("100.64.0.0/16 100.64.0.0/10 100.96.0.0/11 ::/0 100.64.1.7");
+  const AddressSearch page =
+      search_addresses(terms, kMaxListedRoutes, file.string());
+  ASSERT_EQ(page.terms.size(), 5u);
+  EXPECT_TRUE(page.routes_left_out);
+  struct Expected {
+    size_t listed;
+    size_t left_out;
+  } expected[] = {{256, 0}, {9744, 259}, {0, 1811}, {0, 1}, {0, 0}};
+  for (size_t i = 0; i < page.terms.size(); ++i) {
+    SCOPED_TRACE(page.terms[i].term->text);
+    EXPECT_EQ(page.terms[i].match.more_specifics.size(), expected[i].listed);
+    EXPECT_EQ(page.terms[i].match.more_specifics_left_out,
+              expected[i].left_out);
+  }
+  const TermMatch& wide = page.terms[1].match;
+  EXPECT_EQ(wide.more_specifics.front().prefix, "100.64.0.0/24");
+  EXPECT_EQ(wide.more_specifics.back().prefix, "100.102.15.0/24");
+  EXPECT_NE(route_line(page.terms[1])
+                .find("; 10,003 more specific routes (the first 9,744 "
+                      "listed, 259 left out): 100.64.0.0/24, origin AS64531"),
             std::string::npos)
-      << line.substr(0, 300);
-  EXPECT_EQ(capped.origins, (std::vector<int64_t>{64530, 64531, 64532, 64533}));
+      << route_line(page.terms[1]).substr(0, 300);
+  EXPECT_EQ(route_line(page.terms[2]),
+            "100.96.0.0/11: covered by 100.64.0.0/10, origin AS64530, seen by "
+            "500 peers; 1,811 more specific routes, not listed: the page's "
+            "limit was reached before this term");
+  EXPECT_EQ(route_line(page.terms[4]),
+            "100.64.1.7: 100.64.1.0/24, origin AS64532, seen by 50 peers");
+  EXPECT_EQ(page.origins, (std::vector<int64_t>{64530, 64531, 64532, 64533}));
 
   const AddressSearch whole = search_addresses(terms, SIZE_MAX, file.string());
-  EXPECT_EQ(whole.terms[0].match.more_specifics.size(), 10003u);
-  EXPECT_EQ(whole.terms[0].match.more_specifics_left_out, 0u);
-}
-
-// Whether a writer could take the file at once: no search left its
-// connection or its read transaction behind.
-bool exclusive_lock_free(const fs::path& file) {
-  try {
-    run_sql(file, "BEGIN EXCLUSIVE; ROLLBACK;");
-    return true;
-  } catch (const std::runtime_error&) {
-    return false;
-  }
+  EXPECT_FALSE(whole.routes_left_out);
+  EXPECT_EQ(whole.terms[1].match.more_specifics.size(), 10003u);
+  EXPECT_EQ(whole.terms[3].match.more_specifics.size(), 1u);
+  EXPECT_EQ(whole.terms[1].match.more_specifics_left_out, 0u);
 }
 
 TEST_F(AddressSearchTest, MissingTablesAreReportedAndLeaveNoLockBehind) {
   const fs::path plain = dir_.path() / "plain.db";
   run_sql(plain, "CREATE TABLE asn (asn, name, type, location);");
   const std::vector<AddressTerm> terms = read_ok("10.0.1.1");
-  EXPECT_FALSE(search_addresses(terms, kMaxMoreSpecifics, plain).has_routes);
+  EXPECT_FALSE(search_addresses(terms, kMaxListedRoutes, plain).has_routes);
   EXPECT_TRUE(exclusive_lock_free(plain));
 
   const fs::path no_asn = dir_.path() / "no_asn.db";
   run_sql(no_asn, "CREATE TABLE placeholder (x);");
   write_routes(no_asn, kRoutes, {true, false});
   try {
-    search_addresses(terms, kMaxMoreSpecifics, no_asn);
+    search_addresses(terms, kMaxListedRoutes, no_asn);
     ADD_FAILURE() << "a directory without asn was searched";
   } catch (const Failure& failure) {
     EXPECT_EQ(std::string(failure.what()), "no such table: asn");
@@ -265,7 +275,7 @@ TEST_F(AddressSearchTest, MissingTablesAreReportedAndLeaveNoLockBehind) {
   EXPECT_TRUE(exclusive_lock_free(no_asn));
 
   const std::string file = directory({true, true});
-  EXPECT_EQ(search_addresses(terms, kMaxMoreSpecifics, file).origins,
+  EXPECT_EQ(search_addresses(terms, kMaxListedRoutes, file).origins,
             std::vector<int64_t>{64501});
   EXPECT_TRUE(exclusive_lock_free(file));
 }

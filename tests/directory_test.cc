@@ -14,9 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "gtest/gtest.h"
 #include "base/failure.h"
 #include "base/sqlite_handles.h"
+#include "gtest/gtest.h"
+#include "tests/fixture_db.h"
 
 namespace tessarin {
 namespace {
@@ -24,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
+using testing::exclusive_lock_free;
 
 Connection open_db(const std::string& file) {
   sqlite3* raw = nullptr;
@@ -63,18 +65,6 @@ void insert(sqlite3* db, const std::string& sql, const DirectoryRow& values) {
   }
   EXPECT_EQ(sqlite3_step(raw), SQLITE_DONE)
       << sql << ": " << sqlite3_errmsg(db);
-}
-
-// True when another connection can take the file's exclusive lock at once,
-// i.e. no search left a connection or an unfinished read behind.
-bool exclusive_lock_free(const std::string& file) {
-  Connection db = open_db(file);
-  if (sqlite3_exec(db.get(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) !=
-      SQLITE_OK) {
-    return false;
-  }
-  return sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr) ==
-         SQLITE_OK;
 }
 
 void expect_failure(const std::function<void()>& search,

@@ -74,4 +74,13 @@ void expect_unchanged(const FileState& before, const FileState& after) {
   EXPECT_EQ(after.companions, before.companions);
 }
 
+bool exclusive_lock_free(const std::filesystem::path& path) {
+  try {
+    run_sql(path, "BEGIN EXCLUSIVE; ROLLBACK;");
+    return true;
+  } catch (const std::runtime_error&) {
+    return false;
+  }
+}
+
 }  // namespace tessarin::testing

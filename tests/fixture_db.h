@@ -18,6 +18,10 @@ namespace tessarin::testing {
 // std::runtime_error with the engine's message when a statement fails.
 void run_sql(const std::filesystem::path& path, std::string_view sql);
 
+// True when another connection can take the exclusive lock of database file
+// `path` at once: nothing left a connection with an unfinished read on it.
+bool exclusive_lock_free(const std::filesystem::path& path);
+
 // Puts a new `asn.db` into `dir` the way a careful user does: `write` fills
 // a file under another name, which is then renamed over the old one.
 void install(const std::filesystem::path& dir,

@@ -59,4 +59,18 @@ void write_routes(const std::filesystem::path& path,
   }
 }
 
+std::vector<RouteLine> host_routes(int count, int64_t first_origin, int origins,
+                                   int64_t peers) {
+  std::vector<RouteLine> routes;
+  routes.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    routes.push_back({first_origin + i % origins,
+                      "10." + std::to_string(i / 65536) + "." +
+                          std::to_string(i / 256 % 256) + "." +
+                          std::to_string(i % 256) + "/32",
+                      peers});
+  }
+  return routes;
+}
+
 }  // namespace tessarin::testing

@@ -19,6 +19,12 @@ struct RouteLine {
   int64_t peers;
 };
 
+// `count` IPv4 host routes from 10.0.0.0/32 up, each seen by `peers` peers,
+// their origins taking turns from `first_origin` to first_origin +
+// `origins` - 1: a table of any size for tests of the limits.
+std::vector<RouteLine> host_routes(int count, int64_t first_origin, int origins,
+                                   int64_t peers);
+
 struct RouteTableShape {
   bool route_lengths = true;  // write the table of lengths
   bool asn_index = true;      // CREATE INDEX asn_by_asn ON asn(asn)

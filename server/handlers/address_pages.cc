@@ -1,13 +1,15 @@
 #include "server/handlers/address_pages.h"
 
 #include <cstdint>
-#include <limits>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "base/csv.h"
 #include "base/search_fields.h"
 #include "base/text.h"
 #include "lookups/address_search.h"
+#include "lookups/address_walk.h"
 #include "page/address_lines.h"
 #include "page/render.h"
 #include "server/handlers/route_lines.h"
@@ -32,27 +34,68 @@ std::string notice_page(std::string_view term_list, std::string_view message) {
   return page_with(term_list, address_notice_html(message), "", 0);
 }
 
-void append_record(std::string& out, const std::string& term,
-                   const AnnouncedRoute* route, const RouteOrigin* origin,
-                   const DirectoryRow& row) {
-  append_csv_field(out, term);
-  out += ',';
-  if (route != nullptr) append_csv_field(out, route->prefix);
-  out += ',';
-  if (origin != nullptr) append_number_text(out, origin->peers);
-  for (const DirectoryValue& value : row) {
+// Each origin's directory row as the end of its records (",v1,v2,..."),
+// encoded once: the same few origins recur throughout a wide prefix. Held
+// for the whole export, so bounded by the origins the directory routes, not
+// by the size of the export.
+class RowTails {
+ public:
+  explicit RowTails(AddressWalk& walk) : walk_(walk) {
+    append_tail(no_row_, DirectoryRow(walk.columns().size()));
+  }
+  const std::string& of(int64_t origin) {
+    auto [it, added] = tails_.try_emplace(origin);
+    if (added) append_tail(it->second, walk_.origin_row(origin));
+    return it->second;
+  }
+  // The end of the record of a term that no route touches.
+  const std::string& none() const { return no_row_; }
+
+ private:
+  static void append_tail(std::string& out, const DirectoryRow& row) {
+    for (const DirectoryValue& value : row) {
+      out += ',';
+      append_csv_value(out, value);
+    }
+  }
+  AddressWalk& walk_;
+  std::unordered_map<int64_t, std::string> tails_;
+  std::string no_row_;
+};
+
+void write_address_csv(AddressWalk& walk, const std::vector<AddressTerm>& terms,
+                       BodySink& sink) {
+  std::string& out = sink.text();
+  out += "query,prefix,peers";
+  for (const std::string& column : walk.columns()) {
     out += ',';
-    append_csv_value(out, value);
+    append_csv_field(out, column);
   }
   out += "\r\n";
-}
-
-void append_route_records(std::string& out, const AddressSearch& search,
-                          const std::string& term,
-                          const AnnouncedRoute& route) {
-  for (const RouteOrigin& origin : route.origins) {
-    append_record(out, term, &route, &origin,
-                  origin_row(search, origin.origin));
+  RowTails tails(walk);
+  for (const AddressTerm& term : terms) {
+    const size_t routes =
+        walk.walk(term.prefix, [&](const AnnouncedRoute& route) {
+          for (const RouteOrigin& origin : route.origins) {
+            append_csv_field(out, term.text);
+            out += ',';
+            append_csv_field(out, route.prefix);
+            out += ',';
+            append_number_text(out, origin.peers);
+            out += tails.of(origin.origin);
+            out += "\r\n";
+          }
+          sink.pass_on();
+        });
+    // A term no route touches still gets its record, so that the file
+    // accounts for every term asked about.
+    if (routes == 0) {
+      append_csv_field(out, term.text);
+      out += ",,";
+      out += tails.none();
+      out += "\r\n";
+      sink.pass_on();
+    }
   }
 }
 
@@ -63,7 +106,7 @@ std::string address_search_page(const Settings& settings,
   const AddressTerms read = read_address_terms(term_list);
   if (!read.refusal.empty()) return notice_page(term_list, read.refusal);
   const AddressSearch search =
-      search_addresses(read.terms, kMaxMoreSpecifics, settings.db_file);
+      search_addresses(read.terms, kMaxListedRoutes, settings.db_file);
   if (!search.has_routes) return notice_page(term_list, kNoRoutesMessage);
 
   std::vector<std::string> lines;
@@ -75,49 +118,32 @@ std::string address_search_page(const Settings& settings,
   for (const DirectoryRow& row : search.origin_rows.rows) {
     append_result_row(rows, row);
   }
-  return page_with(term_list, address_lines_html(lines), rows,
-                   search.origin_rows.rows.size());
+  return page_with(term_list,
+                   address_lines_html(
+                       lines, search.routes_left_out ? kRoutesLeftOutNote : ""),
+                   rows, search.origin_rows.rows.size());
 }
 
 AddressExport address_search_export(const Settings& settings,
                                     std::string_view term_list) {
   AddressExport exported;
-  const AddressTerms read = read_address_terms(term_list);
+  AddressTerms read = read_address_terms(term_list);
   if (!read.refusal.empty()) {
-    exported.body = notice_page(term_list, read.refusal);
+    exported.page = notice_page(term_list, read.refusal);
     return exported;
   }
-  const AddressSearch search = search_addresses(
-      read.terms, std::numeric_limits<size_t>::max(), settings.db_file);
-  if (!search.has_routes) {
-    exported.body = notice_page(term_list, kNoRoutesMessage);
+  // Opened here, so that a directory without routes still gets the page
+  // that says so, and a broken one the diagnostic page; the writer then
+  // carries on with this connection and its read transaction, on its own
+  // thread, and closes them when it ends or its client goes away.
+  auto walk = std::make_shared<AddressWalk>(settings.db_file);
+  if (!walk->has_routes()) {
+    exported.page = notice_page(term_list, kNoRoutesMessage);
     return exported;
   }
-
-  std::string& out = exported.body;
-  out += "query,prefix,peers";
-  for (const std::string& column : search.origin_rows.columns) {
-    out += ',';
-    append_csv_field(out, column);
-  }
-  out += "\r\n";
-  // A term no route touches still gets its record, so that the file
-  // accounts for every term asked about.
-  const DirectoryRow no_row(search.origin_rows.columns.size());
-  for (const TermRoutes& term : search.terms) {
-    const TermMatch& match = term.match;
-    if (!match.covering && match.more_specifics.empty()) {
-      append_record(out, term.term->text, nullptr, nullptr, no_row);
-      continue;
-    }
-    if (match.covering) {
-      append_route_records(out, search, term.term->text, *match.covering);
-    }
-    for (const AnnouncedRoute& route : match.more_specifics) {
-      append_route_records(out, search, term.term->text, route);
-    }
-  }
-  exported.is_csv = true;
+  exported.write_csv = [walk, terms = std::move(read.terms)](BodySink& sink) {
+    write_address_csv(*walk, terms, sink);
+  };
   return exported;
 }
 

@@ -27,12 +27,16 @@ Answer csv_download(std::string body, std::string_view file_name) {
 Answer export_csv(const Settings& settings, const Call& call) {
   auto [search_term, search_by] = parse_search(call);
   if (search_by == kAddressSearchField) {
+    // Written while it is sent, like the table's: a prefix such as
+    // 0.0.0.0/0 holds every route, and a term list may repeat it.
     AddressExport exported = address_search_export(settings, search_term);
-    if (exported.is_csv) {
-      return csv_download(std::move(exported.body), "asn_results.csv");
+    if (exported.write_csv) {
+      Answer answer = csv_download("", "asn_results.csv");
+      answer.write_body = std::move(exported.write_csv);
+      return answer;
     }
     Answer page;  // a notice instead of a file
-    page.body = std::move(exported.body);
+    page.body = std::move(exported.page);
     return page;
   }
   // Rows go out as they are read, a chunk at a time: the file of every row

@@ -43,6 +43,10 @@ void append_more_specifics(std::string& out, const TermMatch& match) {
   out += "; ";
   out += grouped_number_text(total);
   out += total == 1 ? " more specific route" : " more specific routes";
+  if (listed == 0) {
+    out += ", not listed: the page's limit was reached before this term";
+    return;
+  }
   if (match.more_specifics_left_out > 0) {
     out += " (the first " + grouped_number_text(listed) + " listed, " +
            grouped_number_text(match.more_specifics_left_out) + " left out)";

@@ -12,8 +12,16 @@ namespace tessarin {
 // One line for one term: the term as written, then the route that covers
 // it with its origins and peers ("192.0.2.7: 192.0.2.0/24, origin AS64496,
 // seen by 120 peers"), for a prefix also the routes inside it (and how many
-// were left out past the limit), or that no visible route covers it.
+// were left out past the page's limit, or all of them counted once it was
+// reached), or that no visible route covers it.
 std::string route_line(const TermRoutes& term);
+
+// Said once above the lines when some routes inside the prefixes asked
+// about were counted but not listed.
+inline constexpr const char* kRoutesLeftOutNote =
+    "This page lists the first 10,000 routes inside the prefixes searched, "
+    "in the order of the terms, and counts the rest; the CSV export lists "
+    "every route.";
 
 // What to do about a directory without routes.
 inline constexpr const char* kNoRoutesMessage =
