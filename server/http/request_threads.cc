@@ -9,12 +9,19 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 namespace tessarin {
 namespace {
 
 constexpr size_t kThreadStack = 1024 * 1024;
 constexpr auto kIdleThreadLife = std::chrono::seconds(2);
+// How long after an answer the heap is trimmed: answers that follow soon
+// (a page and its export, a burst of prefix lists) reuse the freed memory
+// without faulting fresh pages in, and a busy console trims at most this
+// often.
+constexpr auto kTrimDelay = std::chrono::seconds(2);
 
 // A slow prefix lookup must never hold up a page, so every request gets a
 // thread of its own: an idle thread when one is waiting, else a new one,
@@ -22,6 +29,9 @@ constexpr auto kIdleThreadLife = std::chrono::seconds(2);
 // threads idle for a while end, so the count falls back after a burst.
 class ThreadPerRequest : public httplib::TaskQueue {
  public:
+  ThreadPerRequest() : trimmer_(trim_heap, state_) {}
+  ~ThreadPerRequest() override { shutdown(); }
+
   void enqueue(std::function<void()> task) override {
     {
       std::lock_guard<std::mutex> lock(state_->mutex);
@@ -35,8 +45,15 @@ class ThreadPerRequest : public httplib::TaskQueue {
     start_thread(std::move(task));
   }
   // Requests still running when the server stops are abandoned; the state
-  // lives on with the threads that still use it.
-  void shutdown() override {}
+  // lives on with the threads that still use it. The trimmer ends.
+  void shutdown() override {
+    {
+      std::lock_guard<std::mutex> lock(state_->mutex);
+      state_->stopping = true;
+    }
+    state_->trim_wake.notify_one();
+    if (trimmer_.joinable()) trimmer_.join();
+  }
 
  private:
   struct State {
@@ -45,6 +62,11 @@ class ThreadPerRequest : public httplib::TaskQueue {
     std::deque<std::function<void()>> tasks;
     size_t idle = 0;
     size_t live = 0;
+    // When the heap is trimmed next; unset when no answer has ended since
+    // the last trim.
+    std::optional<std::chrono::steady_clock::time_point> trim_at;
+    std::condition_variable trim_wake;
+    bool stopping = false;
   };
   struct Start {
     std::shared_ptr<State> state;
@@ -87,17 +109,15 @@ class ThreadPerRequest : public httplib::TaskQueue {
       task();
       task = nullptr;
       std::unique_lock<std::mutex> lock(state->mutex);
+      if (!state->trim_at) {
+        state->trim_at = std::chrono::steady_clock::now() + kTrimDelay;
+        state->trim_wake.notify_one();
+      }
       ++state->idle;
       if (!state->wake.wait_for(lock, kIdleThreadLife,
                                 [&state] { return !state->tasks.empty(); })) {
         --state->idle;
-        bool last = --state->live == 0;
-        lock.unlock();
-        // The C library keeps the memory of freed blocks in its heaps, where
-        // the next request reuses it without asking the system again. Once
-        // the last thread has had nothing to do for a while the console is
-        // idle, and what the heaps hold goes back to the system.
-        if (last) malloc_trim(0);
+        --state->live;
         return nullptr;
       }
       task = std::move(state->tasks.front());
@@ -105,7 +125,37 @@ class ThreadPerRequest : public httplib::TaskQueue {
     }
   }
 
+  // The C library keeps the memory of freed blocks in its heap, where the
+  // next request reuses it without asking the system again; what the heap
+  // holds above its top goes back only past M_TRIM_THRESHOLD (console.cc),
+  // so an answer of up to 64 MiB, or one whose blocks lie between others
+  // still in use, would stay resident for good. A trim hands every free page
+  // back, kTrimDelay after the first answer that ended since the last one.
+  // It runs on a thread of its own: waiting until the request threads fall
+  // idle would never trim while small requests keep coming, nor while one
+  // thread waits on a slow client or prefix service. The trim takes the
+  // heap's lock only for its walk of the free blocks.
+  static void trim_heap(std::shared_ptr<State> state) {
+    std::unique_lock<std::mutex> lock(state->mutex);
+    while (!state->stopping) {
+      if (!state->trim_at) {
+        state->trim_wake.wait(lock);
+        continue;
+      }
+      const auto at = *state->trim_at;
+      if (state->trim_wake.wait_until(lock, at,
+                                      [&state] { return state->stopping; })) {
+        break;
+      }
+      state->trim_at.reset();
+      lock.unlock();
+      malloc_trim(0);
+      lock.lock();
+    }
+  }
+
   std::shared_ptr<State> state_ = std::make_shared<State>();
+  std::thread trimmer_;
 };
 
 }  // namespace
