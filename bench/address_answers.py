@@ -84,8 +84,9 @@ class Watch:
             with self.lock:
                 self.last = sample
                 self.history.append(sample)
-                if self.peak is not None and sample["rss"] > self.peak["rss"]:
-                    self.peak = sample
+                if self.peak is not None:
+                    for key in ("rss", "hwm", "anon", "file"):
+                        self.peak[key] = max(self.peak[key], sample[key])
             if sample["anon"] > self.cap and self.killed is None:
                 self.killed = time.perf_counter()
                 os.kill(self.pid, signal.SIGKILL)
@@ -106,7 +107,8 @@ class Watch:
             self.peak = dict(self.last)
 
     def peak_sample(self):
-        """The sample of highest VmRSS since start_peak, with VmHWM now."""
+        """The highest VmRSS, VmHWM, RssAnon and RssFile (each on its own)
+        sampled since start_peak."""
         with self.lock:
             peak = dict(self.peak)
             hwm = self.last["hwm"]
@@ -210,12 +212,13 @@ def memory_curve(watch, ended, before):
 
 def settled(console, watch):
     """Warms the console with small answers, then lets it fall idle (its
-    request threads end and the heap is trimmed after 2 s); its VmRSS then."""
+    request threads end and the heap is trimmed after 2 s); its figures
+    then."""
     curl([console_url("/")])
     exchange("/", form("IP", "192.0.2.1"), 10)
     exchange("/export_csv", form("IP", "192.0.2.0/24"), 10)
     time.sleep(3)
-    return watch.now()["rss"]
+    return watch.now()
 
 
 def console_url(path):
@@ -256,7 +259,8 @@ def measure_answer(build, folder, name, send, poke=None, idle_limit=1.0):
     over `idle_limit` s at least), and what `send` returned."""
     fresh = Fresh(build, folder, os.path.join(folder, "console.log"))
     try:
-        before = settled(fresh.console, fresh.watch)
+        idle = settled(fresh.console, fresh.watch)
+        before = idle["rss"]
         logged = os.path.getsize(fresh.log)
         fresh.watch.start_peak()
         result = send(fresh)
@@ -265,11 +269,11 @@ def measure_answer(build, folder, name, send, poke=None, idle_limit=1.0):
         wait_and_poke(ended + last + 2 * SAMPLE_EVERY, poke)
         peak = fresh.watch.peak_sample()
         killed = fresh.watch.killed is not None
-        return {"name": name, "before": before, "peak": peak,
+        return {"name": name, "before": before, "idle": idle, "peak": peak,
                 "curve": None if killed else memory_curve(fresh.watch, ended,
                                                           before),
                 "cpu": cpu_seconds(fresh.watch, ended, ended + CURVE[-1]),
-                "idle": None if killed else cpu_idle_after(
+                "quiet": None if killed else cpu_idle_after(
                     fresh.watch, ended, idle_limit),
                 "killed": killed, "result": result,
                 "log": log_line(fresh.log, result.get("target", "/"),
@@ -336,10 +340,14 @@ def run(build, db, runs, rows, notes):
                                   every_row("/")))
     records.append(measure_answer(build, folder, "Table export, every row",
                                   every_row("/export_csv")))
+    def get_page():
+        curl([console_url("/")])
     records.append(measure_answer(
         build, folder, "Export, one term of 0.0.0.0/0, then GET / every "
-        "0.5 s", lambda fresh: dict(one_export(fresh)),
-        poke=lambda: curl([console_url("/")])))
+        "0.5 s", one_export, poke=get_page))
+    records.append(measure_answer(
+        build, folder, "Page of every row, then GET / every 0.5 s",
+        every_row("/"), poke=get_page))
 
     # --- the rows --------------------------------------------------------
     def peak_above(record):
@@ -354,12 +362,18 @@ def run(build, db, runs, rows, notes):
         rows.append(("Export of 1,000 terms of 0.0.0.0/0: peak memory above "
                      "idle (MiB)", peak / MIB, "goal (MiB)", 64,
                      peak / (64 * MIB), "<= 64 MiB", peak <= 64 * MIB))
+    for key, label in (("anon", "RssAnon"), ("file", "RssFile")):
+        part = many["peak"][key] - many["idle"][key]
+        rows.append(("Export of 1,000 terms of 0.0.0.0/0: peak %s above idle "
+                     "(MiB)" % label, part / MIB, "peak VmRSS above idle "
+                     "(MiB)", peak / MIB, part / peak if peak else 0,
+                     "report", True))
     rate = many["result"]["size"] / many["result"]["seconds"]
     ref_rate = one["result"]["rate"]
     rows.append(("Export of 1,000 terms of 0.0.0.0/0: bytes/s over 10 s",
                  rate, "one term read whole (bytes/s)", ref_rate,
                  rate / ref_rate, ">= 0.9", rate / ref_rate >= 0.9))
-    idle = many["idle"]
+    idle = many["quiet"]
     rows.append(("Export of 1,000 terms: CPU idle after the client closed (s)",
                  idle if idle is not None else 10.0,
                  "goal (s)", 1, (idle if idle is not None else 10.0) / 1,
@@ -393,7 +407,7 @@ def run(build, db, runs, rows, notes):
     # --- the curves --------------------------------------------------------
     notes.append("")
     notes.append("| Answer | Before (MiB) | Peak above before: VmRSS, VmHWM "
-                 "(MiB) | Peak's RssAnon / RssFile (MiB) | "
+                 "(MiB) | Peak above before: RssAnon / RssFile (MiB) | "
                  + " | ".join("%g s" % p for p in CURVE)
                  + " | CPU s in the 5 s after |")
     notes.append("|---|---:|---:|---:|" + "---:|" * (len(CURVE) + 1))
@@ -404,8 +418,9 @@ def run(build, db, runs, rows, notes):
         notes.append("| %s | %s | %s, %s | %s / %s | %s | %.2f |" % (
             record["name"], mib(record["before"]),
             mib(peak["rss"] - record["before"]),
-            mib(peak["hwm"] - record["before"]), mib(peak["anon"]),
-            mib(peak["file"]), curve, record["cpu"]))
+            mib(peak["hwm"] - record["before"]),
+            mib(peak["anon"] - record["idle"]["anon"]),
+            mib(peak["file"] - record["idle"]["file"]), curve, record["cpu"]))
     notes.append("")
     notes.append("- The curve is VmRSS above the settled console's figure "
                  "just before the request (MiB), at each time after the "
