@@ -31,9 +31,9 @@ int run_console(const Settings& settings) {
   // One heap for all threads. Freed blocks then serve the next request on
   // any thread without new pages from the system (fresh pages cost a fault
   // each, which made a large page or prefix list several times slower), and
-  // when the console falls idle one trim hands the whole heap's free memory
-  // back (see request_threads.cc); the C library cannot shrink the top of
-  // its per-thread heaps that way. Requests spend their time in I/O and
+  // 2 s after an answer one trim hands the whole heap's free memory back
+  // (see request_threads.cc); the C library cannot shrink the top of its
+  // per-thread heaps that way. Requests spend their time in I/O and
   // SQLite, so they seldom wait for the heap's lock.
   mallopt(M_ARENA_MAX, 1);
   // Large blocks come from that heap too, and freeing one does not hand the

@@ -61,7 +61,6 @@ class ThreadPerRequest : public httplib::TaskQueue {
     std::condition_variable wake;
     std::deque<std::function<void()>> tasks;
     size_t idle = 0;
-    size_t live = 0;
     // When the heap is trimmed next; unset when no answer has ended since
     // the last trim.
     std::optional<std::chrono::steady_clock::time_point> trim_at;
@@ -74,10 +73,6 @@ class ThreadPerRequest : public httplib::TaskQueue {
   };
 
   void start_thread(std::function<void()> task) {
-    {
-      std::lock_guard<std::mutex> lock(state_->mutex);
-      ++state_->live;
-    }
     auto* start = new Start{state_, std::move(task)};
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
@@ -89,14 +84,12 @@ class ThreadPerRequest : public httplib::TaskQueue {
     int failed = pthread_create(&thread, &attributes, work, start);
     pthread_attr_destroy(&attributes);
     if (failed != 0) {
-      {
-        std::lock_guard<std::mutex> lock(state_->mutex);
-        --state_->live;
-      }
       // Out of threads: serving on the accept thread is slower but still
       // answers, and it closes the connection's socket.
       std::unique_ptr<Start> owned(start);
       owned->task();
+      std::lock_guard<std::mutex> lock(state_->mutex);
+      answer_ended(*state_);
     }
   }
 
@@ -109,20 +102,25 @@ class ThreadPerRequest : public httplib::TaskQueue {
       task();
       task = nullptr;
       std::unique_lock<std::mutex> lock(state->mutex);
-      if (!state->trim_at) {
-        state->trim_at = std::chrono::steady_clock::now() + kTrimDelay;
-        state->trim_wake.notify_one();
-      }
+      answer_ended(*state);
       ++state->idle;
       if (!state->wake.wait_for(lock, kIdleThreadLife,
                                 [&state] { return !state->tasks.empty(); })) {
         --state->idle;
-        --state->live;
         return nullptr;
       }
       task = std::move(state->tasks.front());
       state->tasks.pop_front();
     }
+  }
+
+  // Called with the state's lock held once a task has ended and freed what
+  // its answer took: the heap is trimmed kTrimDelay later unless a trim is
+  // already due sooner.
+  static void answer_ended(State& state) {
+    if (state.trim_at) return;
+    state.trim_at = std::chrono::steady_clock::now() + kTrimDelay;
+    state.trim_wake.notify_one();
   }
 
   // The C library keeps the memory of freed blocks in its heap, where the
