@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 namespace tessarin {
@@ -29,9 +30,6 @@ constexpr auto kTrimDelay = std::chrono::seconds(2);
 // threads idle for a while end, so the count falls back after a burst.
 class ThreadPerRequest : public httplib::TaskQueue {
  public:
-  ThreadPerRequest() : trimmer_(trim_heap, state_) {}
-  ~ThreadPerRequest() override { shutdown(); }
-
   void enqueue(std::function<void()> task) override {
     {
       std::lock_guard<std::mutex> lock(state_->mutex);
@@ -45,14 +43,14 @@ class ThreadPerRequest : public httplib::TaskQueue {
     start_thread(std::move(task));
   }
   // Requests still running when the server stops are abandoned; the state
-  // lives on with the threads that still use it. The trimmer ends.
+  // lives on with the threads that still use it. A trim still waiting is
+  // given up.
   void shutdown() override {
     {
       std::lock_guard<std::mutex> lock(state_->mutex);
       state_->stopping = true;
     }
-    state_->trim_wake.notify_one();
-    if (trimmer_.joinable()) trimmer_.join();
+    state_->trim_wake.notify_all();
   }
 
  private:
@@ -89,7 +87,7 @@ class ThreadPerRequest : public httplib::TaskQueue {
       std::unique_ptr<Start> owned(start);
       owned->task();
       std::lock_guard<std::mutex> lock(state_->mutex);
-      answer_ended(*state_);
+      answer_ended(state_);
     }
   }
 
@@ -102,7 +100,7 @@ class ThreadPerRequest : public httplib::TaskQueue {
       task();
       task = nullptr;
       std::unique_lock<std::mutex> lock(state->mutex);
-      answer_ended(*state);
+      answer_ended(state);
       ++state->idle;
       if (!state->wake.wait_for(lock, kIdleThreadLife,
                                 [&state] { return !state->tasks.empty(); })) {
@@ -114,46 +112,44 @@ class ThreadPerRequest : public httplib::TaskQueue {
     }
   }
 
-  // Called with the state's lock held once a task has ended and freed what
-  // its answer took: the heap is trimmed kTrimDelay later unless a trim is
-  // already due sooner.
-  static void answer_ended(State& state) {
-    if (state.trim_at) return;
-    state.trim_at = std::chrono::steady_clock::now() + kTrimDelay;
-    state.trim_wake.notify_one();
-  }
-
   // The C library keeps the memory of freed blocks in its heap, where the
   // next request reuses it without asking the system again; what the heap
   // holds above its top goes back only past M_TRIM_THRESHOLD (console.cc),
   // so an answer of up to 64 MiB, or one whose blocks lie between others
   // still in use, would stay resident for good. A trim hands every free page
-  // back, kTrimDelay after the first answer that ended since the last one.
-  // It runs on a thread of its own: waiting until the request threads fall
-  // idle would never trim while small requests keep coming, nor while one
-  // thread waits on a slow client or prefix service. The trim takes the
-  // heap's lock only for its walk of the free blocks.
-  static void trim_heap(std::shared_ptr<State> state) {
-    std::unique_lock<std::mutex> lock(state->mutex);
-    while (!state->stopping) {
-      if (!state->trim_at) {
-        state->trim_wake.wait(lock);
-        continue;
-      }
-      const auto at = *state->trim_at;
-      if (state->trim_wake.wait_until(lock, at,
-                                      [&state] { return state->stopping; })) {
-        break;
-      }
-      state->trim_at.reset();
-      lock.unlock();
-      malloc_trim(0);
-      lock.lock();
+  // back, kTrimDelay after the first answer that ended since the last trim.
+  // Waiting instead until the request threads fall idle would never trim
+  // while small requests keep coming, nor while one thread waits on a slow
+  // client or prefix service; so the wait and the trim run on a thread of
+  // their own, which ends with its trim, and no thread is kept while the
+  // console has nothing to give back.
+  //
+  // Called with the state's lock held once a task has ended and freed what
+  // its answer took.
+  static void answer_ended(const std::shared_ptr<State>& state) {
+    if (state->trim_at || state->stopping) return;  // a trim is due already
+    state->trim_at = std::chrono::steady_clock::now() + kTrimDelay;
+    try {
+      std::thread(trim_heap, state).detach();
+    } catch (const std::system_error&) {
+      state->trim_at.reset();  // out of threads: the next answer tries again
     }
   }
 
+  static void trim_heap(const std::shared_ptr<State>& state) {
+    std::unique_lock<std::mutex> lock(state->mutex);
+    const auto at = *state->trim_at;
+    if (state->trim_wake.wait_until(lock, at,
+                                    [&state] { return state->stopping; })) {
+      return;
+    }
+    state->trim_at.reset();
+    lock.unlock();
+    // The heap's lock is held only while the trim walks the free blocks.
+    malloc_trim(0);
+  }
+
   std::shared_ptr<State> state_ = std::make_shared<State>();
-  std::thread trimmer_;
 };
 
 }  // namespace
