@@ -1,6 +1,7 @@
 // The address search as a user makes it: addresses typed into the search
 // field with the "IP" field chosen, the lines that say what each matched,
 // the origins' rows, and the ranges dialog opened from one of them.
+// browser test: also from localhost
 'use strict';
 
 const assert = require('node:assert/strict');
