@@ -1,11 +1,46 @@
 #include "lookups/address_search.h"
 
 #include <algorithm>
+#include <optional>
 
+#include "base/rpki_table.h"
 #include "lookups/directory.h"
+#include "lookups/vrp_lookup.h"
 
 namespace tessarin {
 namespace {
+
+bool has_invalid_origin(const AnnouncedRoute& route) {
+  for (const RouteOrigin& origin : route.origins) {
+    const std::optional<RpkiState> state = rpki_state_of(origin.rpki);
+    if (state == RpkiState::kInvalidLength ||
+        state == RpkiState::kInvalidOrigin) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The VRPs that say why a route is invalid. Those covering the term cover
+// the route that covers the term as well, so its own are among them and
+// need no lookup; a route inside the term needs its own.
+void add_route_roas(VrpLookup& vrps, TermRoutes& found) {
+  if (found.match.covering && has_invalid_origin(*found.match.covering)) {
+    for (const Roa& roa : found.roas) {
+      if (roa.bits <= found.match.covering->bits) {
+        found.match.covering->roas.push_back(roa);
+      }
+    }
+  }
+  for (AnnouncedRoute& route : found.match.more_specifics) {
+    if (!has_invalid_origin(route)) continue;
+    IpPrefix prefix;
+    prefix.first = route.first;
+    prefix.bits = route.bits;
+    prefix.is_v4 = found.term->prefix.is_v4;
+    route.roas = vrps.covering(prefix);
+  }
+}
 
 void collect_origins(const AnnouncedRoute& route,
                      std::vector<int64_t>& origins) {
@@ -40,14 +75,21 @@ AddressSearch search_addresses(const std::vector<AddressTerm>& terms,
     fail_directory(db.get(), code, "begin reading");
   }
   RouteLookup lookup(db.get());
+  search.has_vrps = has_vrps_table(db.get());
+  std::optional<VrpLookup> vrps;
+  if (search.has_vrps) vrps.emplace(db.get());
   search.terms.reserve(terms.size());
   // One budget for the whole search, spent in term order: once it is gone
   // the later terms' routes are only counted, so that the page stays small
   // however many wide prefixes are asked about.
   size_t left_to_list = max_listed_routes;
   for (const AddressTerm& term : terms) {
-    TermRoutes found{&term, lookup.match(term.prefix, left_to_list)};
+    TermRoutes found{&term, lookup.match(term.prefix, left_to_list), {}};
     left_to_list -= found.match.more_specifics.size();
+    if (vrps) {
+      found.roas = vrps->covering(term.prefix);
+      add_route_roas(*vrps, found);
+    }
     if (found.match.more_specifics_left_out > 0) search.routes_left_out = true;
     if (found.match.covering) {
       collect_origins(*found.match.covering, search.origins);

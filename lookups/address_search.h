@@ -17,11 +17,16 @@ namespace tessarin {
 struct TermRoutes {
   const AddressTerm* term;  // into the terms searched
   TermMatch match;
+  // In a directory with VRPs: every VRP covering the term itself.
+  std::vector<Roa> roas;
 };
 
 struct AddressSearch {
   // False when the directory has no `routes` table; nothing else is set.
   bool has_routes = true;
+  // True when it holds VRPs: the routes' origins then carry their states,
+  // and the terms and invalid routes the VRPs that cover them.
+  bool has_vrps = false;
   // One per term, in the terms' order.
   std::vector<TermRoutes> terms;
   // True when some term has routes inside it that were counted, not listed.

@@ -222,6 +222,14 @@ bool step_directory(sqlite3* db, sqlite3_stmt* statement,
   return false;
 }
 
+std::string column_string(sqlite3_stmt* statement, int column) {
+  const unsigned char* text = sqlite3_column_text(statement, column);
+  const int size = sqlite3_column_bytes(statement, column);
+  return text == nullptr ? std::string()
+                         : std::string(reinterpret_cast<const char*>(text),
+                                       static_cast<size_t>(size));
+}
+
 void read_directory_row(sqlite3* db, sqlite3_stmt* statement,
                         DirectoryRow& row) {
   read_row(db, statement, row);

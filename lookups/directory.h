@@ -51,6 +51,11 @@ Statement prepare_directory_statement(sqlite3* db, std::string_view sql);
 bool step_directory(sqlite3* db, sqlite3_stmt* statement,
                     const char* operation);
 
+// The text of column `column` of the current result row, empty for NULL.
+// For the builder's own columns (prefixes, states), which it writes as
+// UTF-8; directory rows go through read_directory_row.
+std::string column_string(sqlite3_stmt* statement, int column);
+
 // Reads the current result row of `statement` into `row` (sized to the
 // statement's columns), reusing its text buffers. Throws Failure on invalid
 // UTF-8 in a text value or when the engine runs out of memory.

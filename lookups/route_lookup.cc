@@ -10,13 +10,13 @@
 namespace tessarin {
 namespace {
 
-bool has_table(sqlite3* db, std::string_view name) {
+// Whether `routes` has the column of validation states, which directories
+// built before it lack.
+bool has_rpki_column(sqlite3* db) {
   Statement statement = prepare_directory_statement(
       db,
-      "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1 "
+      "SELECT 1 FROM pragma_table_info('routes') WHERE name = 'rpki' "
       "COLLATE NOCASE");
-  sqlite3_bind_text(statement.get(), 1, name.data(),
-                    static_cast<int>(name.size()), SQLITE_STATIC);
   return step_directory(db, statement.get(), "read routes");
 }
 
@@ -34,17 +34,11 @@ void bind_bits(sqlite3* db, sqlite3_stmt* statement, int index, int bits) {
   if (code != SQLITE_OK) fail_directory(db, code, "bind prefix length");
 }
 
-std::string column_text(sqlite3_stmt* statement, int column) {
-  const unsigned char* text = sqlite3_column_text(statement, column);
-  const int size = sqlite3_column_bytes(statement, column);
-  return text == nullptr ? std::string()
-                         : std::string(reinterpret_cast<const char*>(text),
-                                       static_cast<size_t>(size));
-}
-
+// Every statement reading routes selects prefix, origin, peers and the
+// state first, in that order.
 RouteOrigin column_origin(sqlite3_stmt* statement) {
   return {sqlite3_column_int64(statement, 1),
-          sqlite3_column_int64(statement, 2)};
+          sqlite3_column_int64(statement, 2), column_string(statement, 3)};
 }
 
 // The ranges of `first` that hold the routes inside `term`: its own range,
@@ -71,6 +65,16 @@ std::vector<std::pair<Address16, Address16>> ranges_inside(
 
 }  // namespace
 
+bool has_table(sqlite3* db, std::string_view name) {
+  Statement statement = prepare_directory_statement(
+      db,
+      "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1 "
+      "COLLATE NOCASE");
+  sqlite3_bind_text(statement.get(), 1, name.data(),
+                    static_cast<int>(name.size()), SQLITE_STATIC);
+  return step_directory(db, statement.get(), "read routes");
+}
+
 bool has_routes_table(sqlite3* db) { return has_table(db, "routes"); }
 
 RouteLookup::RouteLookup(sqlite3* db) : db_(db) {
@@ -83,19 +87,21 @@ RouteLookup::RouteLookup(sqlite3* db) : db_(db) {
   } else {
     for (int bits = 128; bits >= 0; --bits) lengths_.push_back(bits);
   }
+  const std::string columns = has_rpki_column(db_)
+                                  ? "prefix, origin, peers, rpki"
+                                  : "prefix, origin, peers, NULL";
   at_ = prepare_directory_statement(
-      db_,
-      "SELECT prefix, origin, peers FROM routes "
-      "WHERE first = ?1 AND bits = ?2 ORDER BY origin");
+      db_, "SELECT " + columns +
+               " FROM routes WHERE first = ?1 AND bits = ?2 ORDER BY origin");
   before_ = prepare_directory_statement(
       db_,
       "SELECT first FROM routes WHERE first <= ?1 ORDER BY first DESC "
       "LIMIT 1");
   inside_ = prepare_directory_statement(
       db_,
-      "SELECT prefix, origin, peers, first, bits FROM routes "
-      "WHERE first BETWEEN ?1 AND ?2 AND bits > ?3 "
-      "ORDER BY first, bits, origin");
+      "SELECT " + columns +
+          ", first, bits FROM routes WHERE first BETWEEN ?1 AND ?2 AND bits > "
+          "?3 ORDER BY first, bits, origin");
   // A route with several origins is several rows of one (first, bits); the
   // key's order brings them together, so counting them once needs no sort.
   count_ = prepare_directory_statement(
@@ -173,7 +179,9 @@ std::optional<AnnouncedRoute> RouteLookup::covering_route(
     bind_bits(db_, statement, 2, bits);
     if (!step_directory(db_, statement, "read routes")) continue;
     AnnouncedRoute route;
-    route.prefix = column_text(statement, 0);
+    route.prefix = column_string(statement, 0);
+    route.first = first;
+    route.bits = bits;
     do {
       route.origins.push_back(column_origin(statement));
     } while (step_directory(db_, statement, "read routes"));
@@ -205,9 +213,9 @@ void RouteLookup::visit_inside(
     Address16 current{};
     int current_bits = -1;
     while (step_directory(db_, statement, "read routes")) {
-      const void* first = sqlite3_column_blob(statement, 3);
-      const int size = sqlite3_column_bytes(statement, 3);
-      const int bits = sqlite3_column_int(statement, 4);
+      const void* first = sqlite3_column_blob(statement, 4);
+      const int size = sqlite3_column_bytes(statement, 4);
+      const int bits = sqlite3_column_int(statement, 5);
       const bool same_route =
           bits == current_bits && size == 16 &&
           std::memcmp(first, current.data(), current.size()) == 0;
@@ -219,7 +227,9 @@ void RouteLookup::visit_inside(
           std::memcpy(current.data(), first,
                       std::min(static_cast<size_t>(size), current.size()));
         }
-        route.prefix = column_text(statement, 0);
+        route.prefix = column_string(statement, 0);
+        route.first = current;
+        route.bits = bits;
         route.origins.clear();
       }
       route.origins.push_back(column_origin(statement));

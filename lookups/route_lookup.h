@@ -12,11 +12,13 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "base/ip_prefix.h"
 #include "base/sqlite_handles.h"
+#include "lookups/vrp_lookup.h"
 
 namespace tessarin {
 
@@ -29,12 +31,20 @@ inline constexpr size_t kMaxListedRoutes = 10000;
 struct RouteOrigin {
   int64_t origin = 0;
   int64_t peers = 0;
+  // The route's origin validation state from this origin, as stored
+  // ("valid", base/rpki_table.h); empty where the directory holds none.
+  std::string rpki;
 };
 
 // One announced prefix with every origin stored for it, in ascending order.
 struct AnnouncedRoute {
   std::string prefix;  // as the routing data writes it
+  Address16 first{};   // the routes table's lookup columns
+  int bits = 0;
   std::vector<RouteOrigin> origins;
+  // The VRPs covering it, where the address search names them: for a route
+  // that some origin announces invalidly, in a directory with VRPs.
+  std::vector<Roa> roas;
 };
 
 // What one term matched.
@@ -51,6 +61,10 @@ struct TermMatch {
 // True when the connection's directory has a `routes` table. Throws Failure
 // on an engine failure.
 bool has_routes_table(sqlite3* db);
+
+// True when it has a table `table_name`, letter case aside. Throws Failure
+// on an engine failure.
+bool has_table(sqlite3* db, std::string_view table_name);
 
 class RouteLookup {
  public:

@@ -66,7 +66,7 @@ class RowTails {
 void write_address_csv(AddressWalk& walk, const std::vector<AddressTerm>& terms,
                        BodySink& sink) {
   std::string& out = sink.text();
-  out += "query,prefix,peers";
+  out += "query,prefix,peers,rpki";
   for (const std::string& column : walk.columns()) {
     out += ',';
     append_csv_field(out, column);
@@ -82,6 +82,8 @@ void write_address_csv(AddressWalk& walk, const std::vector<AddressTerm>& terms,
             append_csv_field(out, route.prefix);
             out += ',';
             append_number_text(out, origin.peers);
+            out += ',';
+            append_csv_field(out, origin.rpki);
             out += tails.of(origin.origin);
             out += "\r\n";
           }
@@ -91,7 +93,7 @@ void write_address_csv(AddressWalk& walk, const std::vector<AddressTerm>& terms,
     // accounts for every term asked about.
     if (routes == 0) {
       append_csv_field(out, term.text);
-      out += ",,";
+      out += ",,,";
       out += tails.none();
       out += "\r\n";
       sink.pass_on();
@@ -112,7 +114,7 @@ std::string address_search_page(const Settings& settings,
   std::vector<std::string> lines;
   lines.reserve(search.terms.size());
   for (const TermRoutes& term : search.terms) {
-    lines.push_back(route_line(term));
+    lines.push_back(route_line(term, search.has_vrps));
   }
   std::string rows;
   for (const DirectoryRow& row : search.origin_rows.rows) {

@@ -22,8 +22,9 @@ std::string address_search_page(const Settings& settings,
                                 std::string_view term_list);
 
 // The export of `term_list`. When `write_csv` is set, it writes the CSV file
-// (header "query,prefix,peers" and the `asn` table's column names; a record
-// per term, route and origin, every route inside a prefix, unbounded) into
+// (header "query,prefix,peers,rpki" and the `asn` table's column names; a
+// record per term, route and origin, every route inside a prefix,
+// unbounded; the state empty without VRPs) into
 // its sink, on a connection opened here; otherwise `page` is the page with
 // the notice that says why there is none. Directory failures here or in the
 // writer propagate as Failure.

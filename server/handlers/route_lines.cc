@@ -2,6 +2,7 @@
 
 #include "base/asn_text.h"
 #include "base/text.h"
+#include "server/handlers/rpki_words.h"
 
 namespace tessarin {
 namespace {
@@ -12,6 +13,16 @@ void append_peers(std::string& out, int64_t peers) {
   out += peers == 1 ? " peer" : " peers";
 }
 
+// The peers and, in a directory with VRPs, the state: "seen by 120 peers,
+// RPKI valid".
+void append_origin_facts(std::string& out, const AnnouncedRoute& route,
+                         const RouteOrigin& origin) {
+  append_peers(out, origin.peers);
+  if (origin.rpki.empty()) return;
+  out += ", ";
+  append_rpki_state(out, route, origin);
+}
+
 // "192.0.2.0/24, origin AS64496, seen by 120 peers", or with several
 // origins "..., origins AS64496 (seen by 120 peers), AS64497 (...)".
 void append_route(std::string& out, const AnnouncedRoute& route) {
@@ -20,7 +31,7 @@ void append_route(std::string& out, const AnnouncedRoute& route) {
     out += ", origin ";
     out += asn_text(static_cast<uint64_t>(route.origins[0].origin));
     out += ", ";
-    append_peers(out, route.origins[0].peers);
+    append_origin_facts(out, route, route.origins[0]);
     return;
   }
   out += ", origins ";
@@ -28,7 +39,7 @@ void append_route(std::string& out, const AnnouncedRoute& route) {
     if (i > 0) out += ", ";
     out += asn_text(static_cast<uint64_t>(route.origins[i].origin));
     out += " (";
-    append_peers(out, route.origins[i].peers);
+    append_origin_facts(out, route, route.origins[i]);
     out += ")";
   }
 }
@@ -60,7 +71,7 @@ void append_more_specifics(std::string& out, const TermMatch& match) {
 
 }  // namespace
 
-std::string route_line(const TermRoutes& term) {
+std::string route_line(const TermRoutes& term, bool has_vrps) {
   const TermMatch& match = term.match;
   std::string line = term.term->text + ": ";
   if (term.term->prefix.is_address) {
@@ -69,15 +80,20 @@ std::string route_line(const TermRoutes& term) {
     } else {
       line += "no visible route covers it";
     }
-    return line;
-  }
-  if (match.covering) {
-    line += "covered by ";
-    append_route(line, *match.covering);
   } else {
-    line += "no visible route covers it whole";
+    if (match.covering) {
+      line += "covered by ";
+      append_route(line, *match.covering);
+    } else {
+      line += "no visible route covers it whole";
+    }
+    append_more_specifics(line, match);
   }
-  append_more_specifics(line, match);
+  // What may announce it, whether or not anyone does.
+  if (has_vrps) {
+    line += "; ";
+    append_term_roas(line, term.roas);
+  }
   return line;
 }
 

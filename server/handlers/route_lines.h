@@ -13,8 +13,10 @@ namespace tessarin {
 // it with its origins and peers ("192.0.2.7: 192.0.2.0/24, origin AS64496,
 // seen by 120 peers"), for a prefix also the routes inside it (and how many
 // were left out past the page's limit, or all of them counted once it was
-// reached), or that no visible route covers it.
-std::string route_line(const TermRoutes& term);
+// reached), or that no visible route covers it. With `has_vrps`, each
+// route's state follows its peers and the ROAs covering the term end the
+// line (server/handlers/rpki_words.h).
+std::string route_line(const TermRoutes& term, bool has_vrps);
 
 // Said once above the lines when some routes inside the prefixes asked
 // about were counted but not listed.

@@ -12,6 +12,7 @@
 #include "base/ascii.h"
 #include "server/http/answer_sending.h"
 #include "server/http/connection.h"
+#include "server/http/cross_origin.h"
 #include "server/http/decoding.h"
 #include "server/http/endpoint_matching.h"
 #include "server/http/request_forms.h"
@@ -42,11 +43,17 @@ void answer_page(httplib::Response& res, int status, std::string_view detail) {
 // Returns the endpoint match when the request is for a handler.
 std::optional<EndpointMatch> admit(const httplib::Request& req,
                                    httplib::Response& res,
-                                   std::span<const Endpoint> endpoints) {
+                                   std::span<const Endpoint> endpoints,
+                                   const Settings& settings) {
   if (!is_local_host(req.get_header_value("Host"))) {
     answer_page(res, 403,
                 "This console answers requests addressed to this machine "
                 "only.");
+    return std::nullopt;
+  }
+  if (refuse_cross_origin(req, settings.request_log)) {
+    answer_page(res, 403,
+                "This console answers requests from its own page only.");
     return std::nullopt;
   }
   EndpointMatch match = match_endpoint(endpoints, req.target);
@@ -83,7 +90,7 @@ void serve(const httplib::Request& req, httplib::Response& res,
         status == 408 ? kTimedOut : "The request body could not be read.");
     return;
   }
-  std::optional<EndpointMatch> match = admit(req, res, endpoints);
+  std::optional<EndpointMatch> match = admit(req, res, endpoints, settings);
   if (!match) return;
   if (!reader) form = form_of_read_body(req);
   Call call{requested_method(req), std::move(match->params), std::move(form)};
@@ -167,7 +174,8 @@ void configure_server(ConsoleServer& server,
                       const Settings& settings) {
   server.set_request_log(settings.request_log);
   server.set_pre_routing_handler(
-      [endpoints](const httplib::Request& req, httplib::Response& res) {
+      [endpoints, &settings](const httplib::Request& req,
+                             httplib::Response& res) {
         // Compressing on loopback costs time and saves nothing, and the library
         // picks an encoder from Accept-Encoding alone; answers are always
         // whole, so Range is dropped as well.
@@ -194,7 +202,7 @@ void configure_server(ConsoleServer& server,
         // body.
         if (req.method == "CONNECT" || req.method == "TRACE" ||
             req.method == "PRI") {
-          admit(req, res, endpoints);
+          admit(req, res, endpoints, settings);
           return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled;

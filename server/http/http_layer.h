@@ -15,11 +15,13 @@ namespace tessarin {
 
 // Sets `server` up to serve `endpoints` (which must outlive it): exact path
 // matching after percent-decoding, HEAD with GET, OPTIONS everywhere, 404 and
-// 405 pages, a 403 for a Host that names no local address, a 500 diagnostic
-// page for a failed handler, a 408 for a client that stopped sending its
-// request, Date and Server headers, and one log line per request on standard
-// error. The handlers get `settings`, which must outlive the server, and
-// the log lines and failure reports go where it says.
+// 405 pages, a 403 for a Host that names no local address and for a request
+// that a page of another origin made (cross_origin.h; one more log line
+// names that origin), a 500 diagnostic page for a failed handler, a 408 for
+// a client that stopped sending its request, Date and Server headers, and
+// one log line per request on standard error. The handlers get `settings`,
+// which must outlive the server, and the log lines and failure reports go
+// where it says.
 void configure_server(ConsoleServer& server,
                       std::span<const Endpoint> endpoints,
                       const Settings& settings);

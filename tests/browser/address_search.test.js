@@ -1,6 +1,7 @@
 // The address search as a user makes it: addresses typed into the search
 // field with the "IP" field chosen, the lines that say what each matched,
 // the origins' rows, and the ranges dialog opened from one of them.
+// browser test: also from localhost
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -37,10 +38,17 @@ test('an address search shows its lines and origins, then their ranges',
              page, '192.0.2.7, 2001:db8::1 203.0.113.9 198.18.0.1');
          assert.deepEqual(
              await page.locator('#address-lines li').allTextContents(), [
-               '192.0.2.7: 192.0.2.0/24, origin AS64496, seen by 300 peers',
-               '2001:db8::1: 2001:db8::/32, origin AS64496, seen by 80 peers',
-               '203.0.113.9: 203.0.113.0/24, origin AS64500, seen by 20 peers',
-               '198.18.0.1: no visible route covers it',
+               '192.0.2.7: 192.0.2.0/24, origin AS64496, seen by 300 ' +
+                   'peers, RPKI valid; ROA covering it: 192.0.2.0/24 up to ' +
+                   '/24 for AS64496 (ripe)',
+               '2001:db8::1: 2001:db8::/32, origin AS64496, seen by 80 ' +
+                   'peers, RPKI not found; no ROA covers it',
+               // An invalid route says why, with the ROA that decided it.
+               '203.0.113.9: 203.0.113.0/24, origin AS64500, seen by 20 ' +
+                   'peers, RPKI invalid: AS64500 is not authorised (ROAs: ' +
+                   '203.0.113.0/24 up to /24 for AS64511 (apnic)); ROA ' +
+                   'covering it: 203.0.113.0/24 up to /24 for AS64511 (apnic)',
+               '198.18.0.1: no visible route covers it; no ROA covers it',
              ]);
          // One row per origin, ascending; the first stored form of 64496
          // in the table, and an empty row for the origin it lacks.

@@ -20,13 +20,32 @@ INSERT INTO asn VALUES
 -- writes (base/routes_table.h): `first` is the prefix's lowest address in
 -- 16 bytes, IPv4 inside ::ffff:0:0/96, and `bits` the length counted there.
 -- 64500 announces a route but has no row above.
+-- `rpki` is each route's origin validation state against the VRPs below.
 CREATE TABLE routes (prefix TEXT NOT NULL, origin INTEGER NOT NULL,
   peers INTEGER NOT NULL, first BLOB NOT NULL, bits INTEGER NOT NULL,
-  PRIMARY KEY (first, bits, origin)) WITHOUT ROWID;
+  rpki TEXT, PRIMARY KEY (first, bits, origin)) WITHOUT ROWID;
 CREATE TABLE route_lengths (bits INTEGER PRIMARY KEY);
 INSERT INTO routes VALUES
-  ('192.0.2.0/24', 64496, 300, X'00000000000000000000FFFFC0000200', 120),
-  ('198.51.100.0/24', 64497, 150, X'00000000000000000000FFFFC6336400', 120),
-  ('203.0.113.0/24', 64500, 20, X'00000000000000000000FFFFCB007100', 120),
-  ('2001:db8::/32', 64496, 80, X'20010DB8000000000000000000000000', 32);
+  ('192.0.2.0/24', 64496, 300, X'00000000000000000000FFFFC0000200', 120,
+   'valid'),
+  ('198.51.100.0/24', 64497, 150, X'00000000000000000000FFFFC6336400', 120,
+   'not-found'),
+  ('203.0.113.0/24', 64500, 20, X'00000000000000000000FFFFCB007100', 120,
+   'invalid-origin'),
+  ('2001:db8::/32', 64496, 80, X'20010DB8000000000000000000000000', 32,
+   'not-found');
 INSERT INTO route_lengths VALUES (32), (120);
+
+-- The VRPs (base/rpki_table.h): 64496 may announce its /24, and only 64511
+-- 203.0.113.0/24, which 64500 announces.
+CREATE TABLE vrps (prefix TEXT NOT NULL, asn INTEGER NOT NULL,
+  max_length INTEGER NOT NULL, ta TEXT NOT NULL, first BLOB NOT NULL,
+  bits INTEGER NOT NULL, PRIMARY KEY (first, bits, asn, max_length))
+  WITHOUT ROWID;
+CREATE TABLE vrp_lengths (bits INTEGER PRIMARY KEY);
+INSERT INTO vrps VALUES
+  ('192.0.2.0/24', 64496, 24, 'ripe', X'00000000000000000000FFFFC0000200',
+   120),
+  ('203.0.113.0/24', 64511, 24, 'apnic', X'00000000000000000000FFFFCB007100',
+   120);
+INSERT INTO vrp_lengths VALUES (120);

@@ -13,7 +13,10 @@ const nodeTest = require('node:test');
 const {chromium} = require('playwright-core');
 
 const CONSOLE_PORT = 35001;
-const CONSOLE_URL = `http://127.0.0.1:${CONSOLE_PORT}`;
+// The page is opened at the address the console prints, unless run.sh asks
+// for another name of this machine (its pass from http://localhost).
+const CONSOLE_HOST = process.env.CONSOLE_HOST || '127.0.0.1';
+const CONSOLE_URL = `http://${CONSOLE_HOST}:${CONSOLE_PORT}`;
 const TEST_AUTHORITY = path.join(__dirname, '../../scripts/test-authority');
 const BOOTSTRAP_DIST = path.join(__dirname, 'node_modules/bootstrap/dist');
 const CDN = 'https://cdn.jsdelivr.net/npm/bootstrap@5.3.0/dist/';
@@ -351,6 +354,7 @@ async function stopConsole(console) {
 }
 
 module.exports = {
+  CONSOLE_HOST,
   CONSOLE_URL,
   BOOTSTRAP_DIST,
   CDN_FILES,

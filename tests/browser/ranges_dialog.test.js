@@ -1,5 +1,6 @@
 // The ranges dialog and the console log lines that its lookups write, driven
 // through the "Ranges" buttons of real directory rows.
+// browser test: also from localhost
 'use strict';
 
 const assert = require('node:assert/strict');

@@ -1,5 +1,6 @@
 // The ranges export form, which posts the dialog's raw ASN into a new tab,
 // and screenshots of the page with results and of the open dialog.
+// browser test: also from localhost
 'use strict';
 
 const assert = require('node:assert/strict');

@@ -14,6 +14,11 @@
 # has stopped, and starts the program named in $TESSARIN_DEV_BINARY itself.
 # Any test file may start a prefix service of its own, the program named in
 # $SERVE_PREFIXES_BINARY.
+# A test file with the line "// browser test: also from localhost" runs a
+# second time on the shared console, with the page opened at
+# http://localhost:35001 instead of http://127.0.0.1:35001 ($CONSOLE_HOST):
+# the console serves requests from both origins, and the browser reaches it
+# under either name.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -73,11 +78,15 @@ fi
 ((${#test_files[@]})) || test_files=("$here"/*.test.js)
 shared_files=()
 own_console_files=()
+localhost_files=()
 for file in "${test_files[@]}"; do
   if grep -qxF '// browser test: own console' "$file"; then
     own_console_files+=("$file")
   else
     shared_files+=("$file")
+    if grep -qxF '// browser test: also from localhost' "$file"; then
+      localhost_files+=("$file")
+    fi
   fi
 done
 run_own_console_files() {
@@ -130,6 +139,10 @@ mkdir -p "$SCREENSHOT_DIR"
 cd "$here"
 status=0
 node --test "${shared_files[@]}" || status=$?
+if ((${#localhost_files[@]})); then
+  echo "# again with the page at http://localhost:$port"
+  CONSOLE_HOST=localhost node --test "${localhost_files[@]}" || status=$?
+fi
 if ((${#own_console_files[@]})); then
   stop "$console_pid" INT ||
     echo "note: the console ended with status $? after SIGINT" >&2

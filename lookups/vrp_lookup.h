@@ -1,0 +1,57 @@
+// The RPKI's validated ROA payloads (VRPs) covering a route or a term, read
+// from the directory's `vrps` table (base/rpki_table.h): what the page names
+// to say why a route is invalid and which ROAs cover a term.
+#ifndef TESSARIN_LOOKUPS_VRP_LOOKUP_H_
+#define TESSARIN_LOOKUPS_VRP_LOOKUP_H_
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/ip_prefix.h"
+#include "base/rpki_table.h"
+#include "base/sqlite_handles.h"
+
+namespace tessarin {
+
+// One VRP, as a ROA is named to the user.
+struct Roa {
+  std::string prefix;  // as the VRP source wrote it
+  int64_t asn = 0;     // the origin it authorises; 0 for none
+  int max_length = 0;  // as the family writes lengths
+  std::string ta;      // trust anchor, possibly empty
+  int bits = 0;        // its own length, in the 16-byte form
+  bool is_v4 = false;
+};
+
+// True when the connection's directory holds VRPs (a `vrps` table). Throws
+// Failure on an engine failure.
+bool has_vrps_table(sqlite3* db);
+
+class VrpLookup {
+ public:
+  // Prepares the lookups on `db`, which must have a `vrps` table and must
+  // outlive this object. The lengths probed are those of `vrp_lengths`, or
+  // every length when that table is missing. Throws Failure on an engine
+  // failure.
+  explicit VrpLookup(sqlite3* db);
+
+  // Every VRP covering `prefix` (same family, no longer, the same leading
+  // bits), shortest first, then by ASN and maximum length. Throws Failure on
+  // an engine failure.
+  std::vector<Roa> covering(const IpPrefix& prefix);
+
+ private:
+  sqlite3* db_;
+  std::vector<int> lengths_;  // shortest first
+  Statement at_;              // the rows of one (first, bits)
+};
+
+// The VRPs of `roas` in the form validation takes.
+std::vector<CoveringVrp> covering_vrps(const std::vector<Roa>& roas);
+
+}  // namespace tessarin
+
+#endif  // TESSARIN_LOOKUPS_VRP_LOOKUP_H_
