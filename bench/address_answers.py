@@ -12,8 +12,8 @@ Run by bench/address_search.py on its directory of 1.35 million routes:
 - for each large answer (those two, the export of one term, the page and
   the export of every row), the console's resident memory 0.5, 1, 2, 3 and
   5 s after the answer ended, against its figure just before the request;
-  and the same after the export of one term when small requests keep
-  arriving meanwhile.
+  and the same after the export of one term and after the page of every
+  row when small requests keep arriving meanwhile.
 
 The console's own figures come from /proc (process_watch.py): VmRSS
 sampled every 20 ms, VmHWM (reset before each request), RssAnon against
@@ -116,8 +116,9 @@ class Fresh:
 
     def __init__(self, build, folder, log):
         self.log = log
-        self.console = Console(os.path.join(build, "tessarin"), folder,
-                               stderr=open(log, "w"))
+        with open(log, "w") as stderr:
+            self.console = Console(os.path.join(build, "tessarin"), folder,
+                                   stderr=stderr)
         self.watch = Watch(self.console.process.pid)
 
     def close(self):
@@ -247,7 +248,8 @@ def run(build, db, runs, rows, notes):
     ref_rate = one["result"]["rate"]
     rows.append(("Export of 1,000 terms of 0.0.0.0/0: bytes/s over 10 s",
                  rate, "one term read whole (bytes/s)", ref_rate,
-                 rate / ref_rate, ">= 0.9", rate / ref_rate >= 0.9))
+                 rate / ref_rate, ">= 0.9",
+                 rate / ref_rate >= 0.9 and many["result"]["status"] == 200))
     idle = many["quiet"]
     rows.append(("Export of 1,000 terms: CPU idle after the client closed (s)",
                  idle if idle is not None else 10.0,
@@ -265,11 +267,13 @@ def run(build, db, runs, rows, notes):
     rows.append(("Page of 1,000 terms of ::/0 (s%s)" % (
         "" if result["whole"] else "; cut at 60 s"), result["seconds"],
         "goal (s)", 1, result["seconds"], "<= 1 s",
-        result["whole"] and result["seconds"] <= 1))
+        result["whole"] and result["status"] == 200
+        and result["seconds"] <= 1))
     rows.append(("Page of 1,000 terms of ::/0 (bytes%s)" % (
         "" if result["whole"] else " by 60 s"), result["size"],
         "goal (bytes)", 10 * 1000 * 1000, result["size"] / 1e7, "<= 10 MB",
-        result["whole"] and result["size"] <= 1e7))
+        result["whole"] and result["status"] == 200
+        and result["size"] <= 1e7))
     for record in records:
         last = record["curve"][-1] if record["curve"] else None
         met = last is not None and last <= MEMORY_GOAL
