@@ -1,5 +1,8 @@
 #include "lookups/vrp_lookup.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "lookups/directory.h"
 #include "lookups/route_lookup.h"
 
@@ -8,43 +11,78 @@ namespace tessarin {
 bool has_vrps_table(sqlite3* db) { return has_table(db, "vrps"); }
 
 VrpLookup::VrpLookup(sqlite3* db) : db_(db) {
-  if (has_table(db_, "vrp_lengths")) {
-    Statement lengths = prepare_directory_statement(
-        db_, "SELECT bits FROM vrp_lengths ORDER BY bits");
-    while (step_directory(db_, lengths.get(), "read ROAs")) {
-      lengths_.push_back(sqlite3_column_int(lengths.get(), 0));
-    }
-  } else {
-    for (int bits = 0; bits <= 128; ++bits) lengths_.push_back(bits);
-  }
-  at_ = prepare_directory_statement(
+  at_or_below_ = prepare_directory_statement(
       db_,
-      "SELECT prefix, asn, max_length, ta FROM vrps "
-      "WHERE first = ?1 AND bits = ?2 ORDER BY asn, max_length");
+      "SELECT first, bits, prefix, asn, max_length, ta FROM vrps "
+      "WHERE first <= ?1 ORDER BY first DESC, bits DESC");
 }
 
+// The VRPs covering the prefix start at its first address cut to their own
+// length. Walking down from that address, the greatest VRP start F shares
+// some s bits with it: a VRP starting above F would be nearer, and one
+// starting between the address cut to s bits and F shares more than s bits
+// yet starts below the address cut to that many, so covers nothing. The
+// next candidate is therefore the address cut to s itself, then whatever
+// lies below it. Each seek thus moves to a shorter shared length: a handful
+// per term, where a probe of every length that occurs costs a seek each.
 std::vector<Roa> VrpLookup::covering(const IpPrefix& prefix) {
   std::vector<Roa> found;
   const int shortest = shortest_covering_bits(prefix.is_v4);
-  sqlite3_stmt* statement = at_.get();
-  for (int bits : lengths_) {
-    if (bits < shortest) continue;
-    if (bits > prefix.bits) break;
-    const Address16 first = prefix_of(prefix.first, bits).first;
+  sqlite3_stmt* statement = at_or_below_.get();
+  Address16 below = prefix.first;  // seek the greatest start at or below
+  while (true) {
     sqlite3_reset(statement);
-    // Both outlive every step of this probe.
-    int code = sqlite3_bind_blob(statement, 1, first.data(),
-                                 static_cast<int>(first.size()), SQLITE_STATIC);
-    if (code == SQLITE_OK) code = sqlite3_bind_int(statement, 2, bits);
+    // `below` outlives every step of this seek.
+    const int code =
+        sqlite3_bind_blob(statement, 1, below.data(),
+                          static_cast<int>(below.size()), SQLITE_STATIC);
     if (code != SQLITE_OK) fail_directory(db_, code, "bind prefix");
-    while (step_directory(db_, statement, "read ROAs")) {
-      found.push_back({column_string(statement, 0),
-                       sqlite3_column_int64(statement, 1),
-                       sqlite3_column_int(statement, 2),
-                       column_string(statement, 3), bits, prefix.is_v4});
+    if (!step_directory(db_, statement, "read ROAs")) break;
+    Address16 start{};
+    const void* blob = sqlite3_column_blob(statement, 0);
+    const int size = sqlite3_column_bytes(statement, 0);
+    if (size != 16) break;  // not the 16-byte form: nothing to compare
+    std::memcpy(start.data(), blob, start.size());
+    int shared = 0;
+    while (shared < 128 && ((start[shared / 8] ^ prefix.first[shared / 8]) &
+                            (0x80 >> (shared % 8))) == 0) {
+      ++shared;
+    }
+    shared = std::min(shared, prefix.bits);
+    if (shared < shortest) break;  // below the family: none can cover
+    // The rows at this start, longest first: those no longer than the bits
+    // shared, whose start is the address cut to their length, cover it.
+    do {
+      if (std::memcmp(sqlite3_column_blob(statement, 0), start.data(), 16) !=
+          0) {
+        break;
+      }
+      const int bits = sqlite3_column_int(statement, 1);
+      if (bits > shared || bits < shortest) continue;
+      if (prefix_of(prefix.first, bits).first != start) continue;
+      found.push_back({column_string(statement, 2),
+                       sqlite3_column_int64(statement, 3),
+                       sqlite3_column_int(statement, 4),
+                       column_string(statement, 5), bits, prefix.is_v4});
+    } while (step_directory(db_, statement, "read ROAs"));
+    const Address16 cut = prefix_of(prefix.first, shared).first;
+    if (cut < start) {
+      below = cut;
+    } else {
+      // Just below `start`; nothing lies below the lowest address.
+      int i = 15;
+      while (i >= 0 && start[i] == 0) start[i--] = 0xff;
+      if (i < 0) break;
+      --start[i];
+      below = start;
     }
   }
   sqlite3_reset(statement);
+  std::sort(found.begin(), found.end(), [](const Roa& a, const Roa& b) {
+    if (a.bits != b.bits) return a.bits < b.bits;
+    if (a.asn != b.asn) return a.asn < b.asn;
+    return a.max_length < b.max_length;
+  });
   return found;
 }
 

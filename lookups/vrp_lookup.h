@@ -33,9 +33,7 @@ bool has_vrps_table(sqlite3* db);
 class VrpLookup {
  public:
   // Prepares the lookups on `db`, which must have a `vrps` table and must
-  // outlive this object. The lengths probed are those of `vrp_lengths`, or
-  // every length when that table is missing. Throws Failure on an engine
-  // failure.
+  // outlive this object. Throws Failure on an engine failure.
   explicit VrpLookup(sqlite3* db);
 
   // Every VRP covering `prefix` (same family, no longer, the same leading
@@ -45,8 +43,7 @@ class VrpLookup {
 
  private:
   sqlite3* db_;
-  std::vector<int> lengths_;  // shortest first
-  Statement at_;              // the rows of one (first, bits)
+  Statement at_or_below_;  // the rows of the greatest first at or below
 };
 
 // The VRPs of `roas` in the form validation takes.
