@@ -58,7 +58,9 @@ void write_rows(const fs::path& file, const std::vector<DirectoryEntry>& rows,
                 const std::function<bool()>& should_stop) {
   sqlite3* raw = nullptr;
   const int opened =
-      sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+      // One thread writes it: SQLite's own locking would only cost time.
+      sqlite3_open_v2(file.c_str(), &raw,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   Connection db(raw);
   if (opened != SQLITE_OK) {
     fail_sqlite(raw, "cannot open " + file.string());

@@ -90,6 +90,9 @@ struct VrpRecord {
 class VrpSink {
  public:
   virtual ~VrpSink() = default;
+  // About `count` VRPs follow, a guess from the source's size: room for
+  // them can be made once instead of growing with each.
+  virtual void expect(uint64_t count) { (void)count; }
   // One well-formed VRP; its texts are valid during the call only.
   virtual void accept(const VrpRecord& vrp) = 0;
   // One malformed VRP; `reason` starts with its position ("line 17: ...",

@@ -103,9 +103,12 @@ CollectingVrpSink::CollectingVrpSink(VrpSet& vrps, std::vector<uint32_t>& asns,
                                      const BuildHooks& hooks)
     : vrps_(vrps), asns_(asns), report_(report), build_(build), hooks_(hooks) {}
 
+void CollectingVrpSink::expect(uint64_t count) { vrps_.reserve(count); }
+
 void CollectingVrpSink::accept(const VrpRecord& vrp) {
   vrps_.add(vrp);
-  asns_.push_back(vrp.asn);
+  // A list in address order names one holder's ASN many times in a row.
+  if (asns_.empty() || asns_.back() != vrp.asn) asns_.push_back(vrp.asn);
   ++report_.records;
   tick();
 }

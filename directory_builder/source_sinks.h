@@ -68,12 +68,13 @@ class CollectingRouteSink : public RouteSink {
 };
 
 // Collects one list's VRPs into the build's set, and the ASNs they name
-// into `asns` (in the order read, repeats included).
+// into `asns` (in the order read, repeats mostly included).
 class CollectingVrpSink : public VrpSink {
  public:
   CollectingVrpSink(VrpSet& vrps, std::vector<uint32_t>& asns,
                     SourceReport& report, BuildReport& build,
                     const BuildHooks& hooks);
+  void expect(uint64_t count) override;
   void accept(const VrpRecord& vrp) override;
   void reject(std::string reason) override;
 

@@ -7,6 +7,9 @@
 namespace tessarin::directory_builder {
 namespace {
 
+// Prefix texts run from 9 bytes ("1.0.0.0/8") to 43; most are under 16.
+constexpr uint64_t kTypicalText = 16;
+
 uint64_t half(const Address16& address, size_t at) {
   uint64_t value;
   std::memcpy(&value, address.data() + at, sizeof value);
@@ -20,7 +23,10 @@ bool key_less(const StoredVrp& a, const StoredVrp& b) {
   if (a_low != b_low) return a_low < b_low;
   if (a.bits != b.bits) return a.bits < b.bits;
   if (a.asn != b.asn) return a.asn < b.asn;
-  return a.max_bits < b.max_bits;
+  if (a.max_bits != b.max_bits) return a.max_bits < b.max_bits;
+  // Texts are stored in the order VRPs were added: of equal keys, the first
+  // added sorts first.
+  return a.text_offset < b.text_offset;
 }
 
 bool same_key(const StoredVrp& a, const StoredVrp& b) {
@@ -29,6 +35,12 @@ bool same_key(const StoredVrp& a, const StoredVrp& b) {
 }
 
 }  // namespace
+
+void VrpSet::reserve(uint64_t more) {
+  // Room not written to is address space only, never memory in use.
+  vrps_.reserve(vrps_.size() + more);
+  texts_.reserve(texts_.size() + more * kTypicalText);
+}
 
 void VrpSet::add(const VrpRecord& vrp) {
   // Consecutive VRPs mostly share their trust anchor: one comparison finds
@@ -49,16 +61,17 @@ void VrpSet::add(const VrpRecord& vrp) {
 }
 
 uint64_t VrpSet::finish() {
-  // Stable, so that of equal keys the first added comes first and is kept.
-  std::stable_sort(vrps_.begin(), vrps_.end(), key_less);
+  // In place: a stable sort would need a second copy of the whole set.
+  std::sort(vrps_.begin(), vrps_.end(), key_less);
   if (vrps_.empty()) return 0;
   size_t kept = 0;
   for (size_t i = 1; i < vrps_.size(); ++i) {
     if (!same_key(vrps_[kept], vrps_[i])) vrps_[++kept] = vrps_[i];
   }
+  // The room left over was reserved, mostly never written: address space,
+  // not memory, so not worth a copy of the set to give back.
   const uint64_t dropped = vrps_.size() - (kept + 1);
   vrps_.resize(kept + 1);
-  vrps_.shrink_to_fit();
   return dropped;
 }
 

@@ -29,6 +29,8 @@ struct StoredVrp {
 
 class VrpSet {
  public:
+  // Makes room for `more` VRPs beyond those held.
+  void reserve(uint64_t more);
   // Keeps `vrp`, its prefix and trust anchor texts copied.
   void add(const VrpRecord& vrp);
 

@@ -1,11 +1,13 @@
 #include "directory_builder/readers/rpki_json.h"
 
 #include <simdjson.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -15,8 +17,6 @@ namespace tessarin::directory_builder {
 namespace {
 
 namespace ondemand = simdjson::ondemand;
-
-constexpr size_t kReadChunk = 1 << 20;
 
 bool is_json_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -33,32 +33,83 @@ std::string_view without_trailing_space(std::string_view token) {
   return token;
 }
 
-// The whole text, with the zeroed room simdjson reads past its end. A
-// regular file is read into one allocation of its size; a pipe grows.
-std::string load(std::FILE* file, const std::string& label) {
-  std::string text;
-  struct stat info {};
-  const long at = std::ftell(file);
-  if (::fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && at >= 0 &&
-      info.st_size >= at) {
-    text.reserve(static_cast<size_t>(info.st_size - at) +
-                 simdjson::SIMDJSON_PADDING);
+// The whole text in one block, followed by the zeroed room simdjson reads
+// past its end. The block is mapped memory asked to be backed by huge pages
+// where the system allows: an 80 MB text in 4 KiB pages costs 20,000 page
+// faults, which on a virtual machine took longer than parsing it. It is
+// never zero-filled first either (fresh pages are zero, and the read
+// overwrites them).
+// About the fewest bytes a validator writes a VRP in ({"asn":"AS1",
+// "prefix":"1.0.0.0/8","maxLength":8,"ta":"x"}): the guess of how many a
+// text holds is rarely short, and where it is, the set grows as usual.
+constexpr size_t kFewestBytesPerVrp = 64;
+
+class PaddedText {
+ public:
+  PaddedText() = default;
+  PaddedText(const PaddedText&) = delete;
+  PaddedText& operator=(const PaddedText&) = delete;
+  ~PaddedText() { release(); }
+
+  std::string_view view() const { return {data_, size_}; }
+  simdjson::padded_string_view padded() const {
+    return simdjson::padded_string_view(data_, size_, capacity_);
   }
-  errno = 0;
-  while (true) {
-    const size_t had = text.size();
-    text.resize(had + kReadChunk);
-    const size_t got = std::fread(text.data() + had, 1, kReadChunk, file);
-    text.resize(had + got);
-    if (got < kReadChunk) break;
+
+  // Reads `file` from its current position to its end. A regular file is
+  // read into one block of its size; a pipe's block doubles as it fills.
+  void load(std::FILE* file, const std::string& label) {
+    struct stat info {};
+    const long at = std::ftell(file);
+    size_t expected = kPipeStart;
+    if (::fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && at >= 0 &&
+        info.st_size >= at) {
+      // One byte more, so that a file that grew since is noticed and read.
+      expected = static_cast<size_t>(info.st_size - at) + 1;
+    }
+    reserve(expected + simdjson::SIMDJSON_PADDING, label);
+    errno = 0;
+    while (true) {
+      if (capacity_ - size_ <= simdjson::SIMDJSON_PADDING) {
+        reserve(capacity_ * 2, label);
+      }
+      const size_t room = capacity_ - simdjson::SIMDJSON_PADDING - size_;
+      const size_t got = std::fread(data_ + size_, 1, room, file);
+      size_ += got;
+      if (got < room) break;
+    }
+    if (std::ferror(file)) {
+      throw SourceError("cannot read " + label + ": " +
+                        std::strerror(errno != 0 ? errno : EIO));
+    }
   }
-  if (std::ferror(file)) {
-    throw SourceError("cannot read " + label + ": " +
-                      std::strerror(errno != 0 ? errno : EIO));
+
+ private:
+  static constexpr size_t kPipeStart = 1 << 20;
+
+  // Fresh mapped pages read as zeros, so the padding needs no writing.
+  void reserve(size_t capacity, const std::string& label) {
+    void* block = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) {
+      throw SourceError("cannot read " + label + ": " + std::strerror(errno));
+    }
+    ::madvise(block, capacity, MADV_HUGEPAGE);  // a wish; refused is fine
+    if (size_ > 0) std::memcpy(block, data_, size_);
+    release();
+    data_ = static_cast<char*>(block);
+    capacity_ = capacity;
   }
-  text.reserve(text.size() + simdjson::SIMDJSON_PADDING);
-  return text;
-}
+
+  void release() {
+    if (data_ != nullptr) ::munmap(data_, capacity_);
+    data_ = nullptr;
+  }
+
+  char* data_ = nullptr;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+};
 
 // "line L, column C" of the byte at `offset` of `text`.
 std::string place(std::string_view text, size_t offset) {
@@ -72,17 +123,51 @@ std::string place(std::string_view text, size_t offset) {
   return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
+// The members of a VRP object that matter, by their place in kMemberNames.
+enum Member { kAsn, kPrefix, kMaxLength, kTa, kSource, kOther };
+constexpr const char* kMemberNames[] = {"asn", "prefix", "maxLength", "ta",
+                                        "source"};
+
+// Which member `key` names. The first letter picks the one name to compare
+// with: a VRP has five members or so, and 800,000 VRPs make every
+// comparison count. The text is padded, so reading past a short key is safe.
+Member member_of(ondemand::raw_json_string key) {
+  Member guess = kOther;
+  switch (key.raw()[0]) {
+    case 'a':
+      guess = kAsn;
+      break;
+    case 'p':
+      guess = kPrefix;
+      break;
+    case 'm':
+      guess = kMaxLength;
+      break;
+    case 't':
+      guess = kTa;
+      break;
+    case 's':
+      guess = kSource;
+      break;
+    default:
+      return kOther;
+  }
+  return key.unsafe_is_equal(kMemberNames[guess]) ? guess : kOther;
+}
+
 class VrpListReader {
  public:
-  VrpListReader(const std::string& text, const std::string& label,
-                VrpSink& sink)
-      : text_(text), label_(label), sink_(sink) {}
+  VrpListReader(const PaddedText& text, const std::string& label, VrpSink& sink)
+      : padded_(text.padded()),
+        text_(text.view()),
+        label_(label),
+        sink_(sink) {}
 
   void read() {
-    const simdjson::padded_string_view view(text_.data(), text_.size(),
-                                            text_.capacity());
     ondemand::object root;
-    if (const auto error = parser_.iterate(view).get(document_)) fail(error);
+    if (const auto error = parser_.iterate(padded_).get(document_)) {
+      fail(error);
+    }
     if (const auto error = document_.get_object().get(root)) {
       if (error != simdjson::INCORRECT_TYPE) fail(error);
       refuse("not a JSON object with a \"roas\" list of VRPs");
@@ -165,34 +250,29 @@ class VrpListReader {
       return;
     }
     struct Wanted {
-      const char* key;
       std::optional<std::string_view> text;
       bool seen = false;
-    } fields[] = {{"asn", {}}, {"prefix", {}}, {"maxLength", {}}, {"ta", {}}};
+    } fields[kSource];
     std::string_view tal;
     for (auto member : object) {
       ondemand::field field;
       if (const auto error = std::move(member).get(field)) fail(error);
-      const ondemand::raw_json_string key = field.key();
+      const Member which = member_of(field.key());
       ondemand::value member_value = field.value();
-      if (key.is_equal("source")) {
+      if (which == kSource) {
         tal = source_tal(member_value);
-        continue;
-      }
-      for (Wanted& wanted : fields) {
-        if (wanted.seen || !key.is_equal(wanted.key)) continue;
-        wanted.seen = true;
-        wanted.text = scalar_text(member_value);
-        break;
+      } else if (which != kOther && !fields[which].seen) {
+        fields[which].seen = true;
+        fields[which].text = scalar_text(member_value);
       }
     }
     for (size_t i = 0; i < 3; ++i) {
       if (!fields[i].seen) {
-        reject(std::string("has no \"") + fields[i].key + "\"");
+        reject(std::string("has no \"") + kMemberNames[i] + "\"");
         return;
       }
       if (!fields[i].text) {
-        reject(std::string("\"") + fields[i].key +
+        reject(std::string("\"") + kMemberNames[i] +
                "\" is neither a number nor text");
         return;
       }
@@ -203,7 +283,7 @@ class VrpListReader {
       reject(why);
       return;
     }
-    vrp.ta = fields[3].text ? *fields[3].text : tal;
+    vrp.ta = fields[kTa].text ? *fields[kTa].text : tal;
     sink_.accept(vrp);
   }
 
@@ -237,7 +317,8 @@ class VrpListReader {
                       simdjson::error_message(error));
   }
 
-  const std::string& text_;
+  simdjson::padded_string_view padded_;
+  std::string_view text_;
   const std::string& label_;
   VrpSink& sink_;
   ondemand::parser parser_;
@@ -261,7 +342,9 @@ bool looks_like_vrp_json(std::string_view head) {
 }
 
 void read_rpki_json(std::FILE* file, const std::string& label, VrpSink& sink) {
-  const std::string text = load(file, label);
+  PaddedText text;
+  text.load(file, label);
+  sink.expect(text.view().size() / kFewestBytesPerVrp);
   VrpListReader(text, label, sink).read();
 }
 
