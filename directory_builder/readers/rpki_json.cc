@@ -1,16 +1,13 @@
 #include "directory_builder/readers/rpki_json.h"
 
 #include <simdjson.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <utility>
 
+#include "directory_builder/readers/padded_text.h"
 #include "directory_builder/readers/vrp_fields.h"
 
 namespace tessarin::directory_builder {
@@ -33,83 +30,10 @@ std::string_view without_trailing_space(std::string_view token) {
   return token;
 }
 
-// The whole text in one block, followed by the zeroed room simdjson reads
-// past its end. The block is mapped memory asked to be backed by huge pages
-// where the system allows: an 80 MB text in 4 KiB pages costs 20,000 page
-// faults, which on a virtual machine took longer than parsing it. It is
-// never zero-filled first either (fresh pages are zero, and the read
-// overwrites them).
 // About the fewest bytes a validator writes a VRP in ({"asn":"AS1",
 // "prefix":"1.0.0.0/8","maxLength":8,"ta":"x"}): the guess of how many a
 // text holds is rarely short, and where it is, the set grows as usual.
 constexpr size_t kFewestBytesPerVrp = 64;
-
-class PaddedText {
- public:
-  PaddedText() = default;
-  PaddedText(const PaddedText&) = delete;
-  PaddedText& operator=(const PaddedText&) = delete;
-  ~PaddedText() { release(); }
-
-  std::string_view view() const { return {data_, size_}; }
-  simdjson::padded_string_view padded() const {
-    return simdjson::padded_string_view(data_, size_, capacity_);
-  }
-
-  // Reads `file` from its current position to its end. A regular file is
-  // read into one block of its size; a pipe's block doubles as it fills.
-  void load(std::FILE* file, const std::string& label) {
-    struct stat info {};
-    const long at = std::ftell(file);
-    size_t expected = kPipeStart;
-    if (::fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && at >= 0 &&
-        info.st_size >= at) {
-      // One byte more, so that a file that grew since is noticed and read.
-      expected = static_cast<size_t>(info.st_size - at) + 1;
-    }
-    reserve(expected + simdjson::SIMDJSON_PADDING, label);
-    errno = 0;
-    while (true) {
-      if (capacity_ - size_ <= simdjson::SIMDJSON_PADDING) {
-        reserve(capacity_ * 2, label);
-      }
-      const size_t room = capacity_ - simdjson::SIMDJSON_PADDING - size_;
-      const size_t got = std::fread(data_ + size_, 1, room, file);
-      size_ += got;
-      if (got < room) break;
-    }
-    if (std::ferror(file)) {
-      throw SourceError("cannot read " + label + ": " +
-                        std::strerror(errno != 0 ? errno : EIO));
-    }
-  }
-
- private:
-  static constexpr size_t kPipeStart = 1 << 20;
-
-  // Fresh mapped pages read as zeros, so the padding needs no writing.
-  void reserve(size_t capacity, const std::string& label) {
-    void* block = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED) {
-      throw SourceError("cannot read " + label + ": " + std::strerror(errno));
-    }
-    ::madvise(block, capacity, MADV_HUGEPAGE);  // a wish; refused is fine
-    if (size_ > 0) std::memcpy(block, data_, size_);
-    release();
-    data_ = static_cast<char*>(block);
-    capacity_ = capacity;
-  }
-
-  void release() {
-    if (data_ != nullptr) ::munmap(data_, capacity_);
-    data_ = nullptr;
-  }
-
-  char* data_ = nullptr;
-  size_t size_ = 0;
-  size_t capacity_ = 0;
-};
 
 // "line L, column C" of the byte at `offset` of `text`.
 std::string place(std::string_view text, size_t offset) {
