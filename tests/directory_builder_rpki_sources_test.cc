@@ -184,14 +184,15 @@ TEST(DirectoryBuilderRpkiSources, JsonValuesInTheirOtherSpellings) {
            {"asn": 64496, "prefix": "192.0.2.0/24", "maxLength": 2.4e1},
            {"asn": null, "prefix": "192.0.2.0/24", "maxLength": 24},
            {"asn": 64496, "prefix": ["192.0.2.0/24"], "maxLength": 24},
-           [], 7, {}]})",
+           [], 7, {},
+           {"asn": 64496, "prefix": "192.0.2.0/24", "maxLength": -24}]})",
        {},
        {"roa 1: the ASN is not an AS number",
         "roa 2: the maximum length is not a number",
         "roa 3: \"asn\" is neither a number nor text",
         "roa 4: \"prefix\" is neither a number nor text",
         "roa 5: is not an object", "roa 6: is not an object",
-        "roa 7: has no \"asn\""}},
+        "roa 7: has no \"asn\"", "roa 8: the maximum length is not a number"}},
       // No list at all, and an empty one.
       {R"({"metadata": {"roas": 0}, "roas": []})", {}, {}},
   };

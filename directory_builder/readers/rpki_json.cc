@@ -52,31 +52,18 @@ enum Member { kAsn, kPrefix, kMaxLength, kTa, kSource, kOther };
 constexpr const char* kMemberNames[] = {"asn", "prefix", "maxLength", "ta",
                                         "source"};
 
-// Which member `key` names. The first letter picks the one name to compare
-// with: a VRP has five members or so, and 800,000 VRPs make every
-// comparison count. The text is padded, so reading past a short key is safe.
+// Which member `key` names. The names start with different letters, so the
+// first letter picks the one name to compare with: a VRP has five members
+// or so, and 800,000 VRPs make every comparison count. The text is padded,
+// so reading past a short key is safe.
 Member member_of(ondemand::raw_json_string key) {
-  Member guess = kOther;
-  switch (key.raw()[0]) {
-    case 'a':
-      guess = kAsn;
-      break;
-    case 'p':
-      guess = kPrefix;
-      break;
-    case 'm':
-      guess = kMaxLength;
-      break;
-    case 't':
-      guess = kTa;
-      break;
-    case 's':
-      guess = kSource;
-      break;
-    default:
-      return kOther;
+  const char first = key.raw()[0];
+  for (int i = 0; i < kOther; ++i) {
+    if (kMemberNames[i][0] != first) continue;
+    return key.unsafe_is_equal(kMemberNames[i]) ? static_cast<Member>(i)
+                                                : kOther;
   }
-  return key.unsafe_is_equal(kMemberNames[guess]) ? guess : kOther;
+  return kOther;
 }
 
 class VrpListReader {

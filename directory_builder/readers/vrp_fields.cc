@@ -3,14 +3,18 @@
 #include <charconv>
 #include <optional>
 
+#include "base/ascii.h"
 #include "base/ip_prefix.h"
 
 namespace tessarin::directory_builder {
 namespace {
 
-// A length of 1 to 3 decimal digits, as parse_ip_prefix reads one.
+// A length of 1 to 3 decimal digits, as parse_ip_prefix reads one; no
+// sign.
 std::optional<int> parse_length(std::string_view digits) {
-  if (digits.empty() || digits.size() > 3) return std::nullopt;
+  if (digits.empty() || digits.size() > 3 || !is_ascii_digits(digits)) {
+    return std::nullopt;
+  }
   int value = 0;
   const auto [end, error] =
       std::from_chars(digits.data(), digits.data() + digits.size(), value);
