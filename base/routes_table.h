@@ -17,11 +17,13 @@ inline constexpr int kVisiblePeers = 10;
 // and `bits` its length in that form (an IPv4 /24 is 120), so that the
 // routes covering an address are point lookups of (first, bits) and the
 // routes inside a prefix one range of `first`. The key clusters the table on
-// exactly that; an origin announcing a prefix is one row.
+// exactly that; an origin announcing a prefix is one row. `rpki` (the name
+// kRpkiColumn in base/rpki_table.h gives) holds the route's validation
+// state's text, NULL in a directory built without VRPs.
 inline constexpr std::string_view kCreateRoutesTable =
     "CREATE TABLE routes ("
     "prefix TEXT NOT NULL, origin INTEGER NOT NULL, peers INTEGER NOT NULL, "
-    "first BLOB NOT NULL, bits INTEGER NOT NULL, "
+    "first BLOB NOT NULL, bits INTEGER NOT NULL, rpki TEXT, "
     "PRIMARY KEY (first, bits, origin)) WITHOUT ROWID";
 
 // The prefix lengths (in the 16-byte form) that occur in `routes`, so that

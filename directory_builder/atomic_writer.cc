@@ -14,6 +14,7 @@
 #include "directory_builder/provenance.h"
 #include "directory_builder/record.h"
 #include "directory_builder/routes_writer.h"
+#include "directory_builder/vrps_writer.h"
 
 namespace tessarin::directory_builder {
 namespace {
@@ -26,9 +27,11 @@ const std::string kSchema =
     "CREATE TABLE asn (asn TEXT NOT NULL, name TEXT NOT NULL, "
     "type TEXT NOT NULL, location TEXT NOT NULL, " +
     std::string(kRoutesV4Column) + " INTEGER NOT NULL, " +
-    std::string(kRoutesV6Column) + " INTEGER NOT NULL)";
+    std::string(kRoutesV6Column) + " INTEGER NOT NULL, " +
+    std::string(kRoutesValidColumn) + " INTEGER NOT NULL, " +
+    std::string(kRoutesInvalidColumn) + " INTEGER NOT NULL)";
 constexpr char kIndex[] = "CREATE INDEX asn_by_asn ON asn(asn)";
-constexpr char kInsert[] = "INSERT INTO asn VALUES (?, ?, ?, ?, ?, ?)";
+constexpr char kInsert[] = "INSERT INTO asn VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
 
 [[noreturn]] void fail_sqlite(sqlite3* db, const std::string& what) {
   throw OutputError(what + ": " + sqlite3_errmsg(db));
@@ -51,11 +54,13 @@ void bind_text(sqlite3* db, sqlite3_stmt* statement, int index,
 
 void write_rows(const fs::path& file, const std::vector<DirectoryEntry>& rows,
                 const std::vector<SourceProvenance>& provenance,
-                const RouteSet* routes,
+                const RoutingTables& routing,
                 const std::function<bool()>& should_stop) {
   sqlite3* raw = nullptr;
   const int opened =
-      sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+      // One thread writes it: SQLite's own locking would only cost time.
+      sqlite3_open_v2(file.c_str(), &raw,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   Connection db(raw);
   if (opened != SQLITE_OK) {
     fail_sqlite(raw, "cannot open " + file.string());
@@ -72,7 +77,8 @@ void write_rows(const fs::path& file, const std::vector<DirectoryEntry>& rows,
   // Rows and route counts are both in ascending ASN order: one walk pairs
   // them.
   const std::vector<OriginRoutes> counts =
-      routes ? routes->per_origin() : std::vector<OriginRoutes>();
+      routing.routes ? routing.routes->per_origin(routing.states)
+                     : std::vector<OriginRoutes>();
   auto count = counts.begin();
   for (const DirectoryEntry& row : rows) {
     if (should_stop()) throw Interrupted();
@@ -85,6 +91,8 @@ void write_rows(const fs::path& file, const std::vector<DirectoryEntry>& rows,
     bind_text(db.get(), insert.get(), 4, row.location);
     sqlite3_bind_int64(insert.get(), 5, has_routes ? count->v4 : 0);
     sqlite3_bind_int64(insert.get(), 6, has_routes ? count->v6 : 0);
+    sqlite3_bind_int64(insert.get(), 7, has_routes ? count->valid : 0);
+    sqlite3_bind_int64(insert.get(), 8, has_routes ? count->invalid : 0);
     if (sqlite3_step(insert.get()) != SQLITE_DONE) {
       fail_sqlite(db.get(), "cannot write row " + row.asn);
     }
@@ -92,7 +100,10 @@ void write_rows(const fs::path& file, const std::vector<DirectoryEntry>& rows,
   }
   insert.reset();
   exec(db.get(), kIndex);
-  if (routes) write_routes(db.get(), *routes, should_stop);
+  if (routing.routes) {
+    write_routes(db.get(), *routing.routes, routing.states, should_stop);
+  }
+  if (routing.vrps) write_vrps(db.get(), *routing.vrps, should_stop);
   if (!provenance.empty()) write_provenance(db.get(), provenance);
   exec(db.get(), "COMMIT");
   if (sqlite3_close(db.release()) != SQLITE_OK) {
@@ -106,7 +117,7 @@ void write_directory(const fs::path& target,
                      const std::vector<DirectoryEntry>& rows,
                      const std::function<bool()>& should_stop,
                      const std::vector<SourceProvenance>& provenance,
-                     const RouteSet* routes) {
+                     const RoutingTables& routing) {
   const fs::path name = target.filename();
   if (name.empty()) throw OutputError("no file name in " + target.string());
   // Beside the target, so the rename stays within one file system and is
@@ -118,7 +129,7 @@ void write_directory(const fs::path& target,
   hidden += ".";
   PendingFile pending(folder, hidden, "");
 
-  write_rows(pending.path(), rows, provenance, routes, should_stop);
+  write_rows(pending.path(), rows, provenance, routing, should_stop);
   pending.sync();
 
   struct stat existing;

@@ -5,12 +5,15 @@
 
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
+#include "base/rpki_table.h"
 #include "directory_builder/merge.h"
 #include "directory_builder/provenance.h"
 #include "directory_builder/route_set.h"
+#include "directory_builder/vrp_set.h"
 
 namespace tessarin::directory_builder {
 
@@ -21,21 +24,33 @@ class OutputError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// What a build read of routing data, for the directory's tables; each part
+// may be missing.
+struct RoutingTables {
+  const RouteSet* routes = nullptr;  // finished
+  const VrpSet* vrps = nullptr;      // finished
+  // One per route of `routes` when VRPs were read; empty otherwise.
+  std::span<const RpkiState> states;
+};
+
 // Writes `rows`, in order, as the table `asn` (asn, name, type, location,
-// all TEXT NOT NULL; routes_v4, routes_v6, INTEGER NOT NULL: the routes in
-// `routes` each row's ASN originates, 0 without routes) with the index
-// asn_by_asn of a new SQLite file in `target`'s folder; `routes`, when
-// given, as its tables routes and route_lengths (routes_writer.h);
-// `provenance`, when given, as its table directory_sources. Flushes it to
-// disk and renames it over `target`, taking over `target`'s permissions when
-// it exists (0644 otherwise). `should_stop` is asked before each row. On a
-// failure (OutputError) or a stop (Interrupted) the new file is removed and
-// `target` is left as it was.
+// all TEXT NOT NULL; routes_v4, routes_v6, routes_valid, routes_invalid,
+// INTEGER NOT NULL: the routes in `routing.routes` each row's ASN
+// originates per family, and how many of them `routing.states` holds valid
+// and invalid; 0 without them) with the index asn_by_asn of a new SQLite
+// file in `target`'s folder; the routes, when given, as its tables routes
+// and route_lengths (routes_writer.h), their states in routes.rpki; the
+// VRPs, when given, as vrps and vrp_lengths (vrps_writer.h); `provenance`,
+// when given, as its table directory_sources. Flushes it to disk and renames
+// it over `target`, taking over `target`'s permissions when it exists (0644
+// otherwise). `should_stop` is asked before each row. On a failure
+// (OutputError) or a stop (Interrupted) the new file is removed and `target`
+// is left as it was.
 void write_directory(const std::filesystem::path& target,
                      const std::vector<DirectoryEntry>& rows,
                      const std::function<bool()>& should_stop,
                      const std::vector<SourceProvenance>& provenance = {},
-                     const RouteSet* routes = nullptr);
+                     const RoutingTables& routing = {});
 
 }  // namespace tessarin::directory_builder
 

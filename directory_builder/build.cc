@@ -1,137 +1,27 @@
 #include "directory_builder/build.h"
 
 #include <algorithm>
-#include <chrono>
 #include <utility>
 
 #include "base/routes_table.h"
+#include "base/rpki_table.h"
 #include "directory_builder/atomic_writer.h"
 #include "directory_builder/merge.h"
 #include "directory_builder/readers/sources.h"
 #include "directory_builder/route_set.h"
+#include "directory_builder/route_validation.h"
+#include "directory_builder/source_sinks.h"
+#include "directory_builder/vrp_set.h"
 
 namespace tessarin::directory_builder {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// How often the progress line may change; more often only costs terminal
-// output nobody can read.
-constexpr auto kProgressInterval = std::chrono::milliseconds(200);
-// The clock is only looked at every so many records.
-constexpr uint64_t kProgressStride = 4096;
-
-// Feeds one source's records into the merge and keeps its account.
-// A malformed line counts against its source, and the first few are spelled
-// out in the build's report.
-void count_rejection(SourceReport& report, BuildReport& build,
-                     const std::string& reason) {
-  ++report.rejected;
-  if (build.first_rejections.size() < kShownRejections) {
-    build.first_rejections.push_back(report.label + " " + reason);
-  }
+// `numbers` sorted, each once.
+void sort_unique(std::vector<uint32_t>& numbers) {
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  numbers.shrink_to_fit();
 }
-
-class MergingSink : public RecordSink {
- public:
-  MergingSink(DirectoryMerge& merge, SourceReport& report, uint32_t source,
-              BuildReport& build, const BuildHooks& hooks)
-      : merge_(merge),
-        report_(report),
-        source_(source),
-        build_(build),
-        hooks_(hooks) {}
-
-  void accept(const Record& record) override {
-    merge_.add(record, report_.format, source_);
-    ++report_.records;
-    tick();
-  }
-
-  void reject(std::string reason) override {
-    count_rejection(report_, build_, reason);
-    tick();
-  }
-
-  void show_progress() {
-    if (!hooks_.progress) return;
-    hooks_.progress("reading " + report_.label + ": " +
-                    std::to_string(report_.records + report_.rejected) +
-                    " records, " + std::to_string(merge_.asn_count()) +
-                    " ASNs");
-    last_shown_ = Clock::now();
-  }
-
- private:
-  void tick() {
-    if (hooks_.should_stop()) throw Interrupted();
-    if (!hooks_.progress ||
-        (report_.records + report_.rejected) % kProgressStride != 0) {
-      return;
-    }
-    if (Clock::now() - last_shown_ >= kProgressInterval) show_progress();
-  }
-
-  DirectoryMerge& merge_;
-  SourceReport& report_;
-  uint32_t source_;
-  BuildReport& build_;
-  const BuildHooks& hooks_;
-  Clock::time_point last_shown_ = Clock::now();
-};
-
-// Collects one routing snapshot's routes into the build's set and keeps its
-// account.
-class CollectingRouteSink : public RouteSink {
- public:
-  CollectingRouteSink(RouteSet& routes, uint8_t source, SourceReport& report,
-                      BuildReport& build, const BuildHooks& hooks)
-      : routes_(routes),
-        source_(source),
-        report_(report),
-        build_(build),
-        hooks_(hooks) {}
-
-  void accept(const RouteRecord& route) override {
-    routes_.add(route, source_);
-    ++report_.records;
-    tick();
-  }
-
-  void skip(RouteSkip why) override {
-    ++(why == RouteSkip::kAsSet ? report_.as_sets : report_.low_visibility);
-    tick();
-  }
-
-  void reject(std::string reason) override {
-    count_rejection(report_, build_, reason);
-    tick();
-  }
-
- private:
-  uint64_t lines() const {
-    return report_.records + report_.rejected + report_.as_sets +
-           report_.low_visibility;
-  }
-
-  void tick() {
-    if (lines() % kProgressStride != 0) return;
-    if (hooks_.should_stop()) throw Interrupted();
-    if (hooks_.progress && Clock::now() - last_shown_ >= kProgressInterval) {
-      hooks_.progress("reading " + report_.label + ": " +
-                      std::to_string(lines()) + " lines, " +
-                      std::to_string(report_.records) + " routes kept");
-      last_shown_ = Clock::now();
-    }
-  }
-
-  RouteSet& routes_;
-  uint8_t source_;
-  SourceReport& report_;
-  BuildReport& build_;
-  const BuildHooks& hooks_;
-  Clock::time_point last_shown_ = Clock::now();
-};
 
 // The rows (ascending by ASN) whose ASN is among `origins` (ascending).
 uint64_t rows_announcing(const std::vector<DirectoryEntry>& rows,
@@ -170,6 +60,9 @@ BuildReport build_directory(const std::filesystem::path& out,
 
   DirectoryMerge merge;
   RouteSet routes;
+  VrpSet vrps;
+  // Per source, the ASNs its VRPs name: the rows it counts as filled.
+  std::vector<std::vector<uint32_t>> vrp_asns(opened.size());
   // Each snapshot's routes carry its number among the snapshots, which
   // fits in a byte; past 255 snapshots the rows filled are only counted
   // for the first 255.
@@ -181,16 +74,31 @@ BuildReport build_directory(const std::filesystem::path& out,
       report.has_routes = true;
       snapshot[i] = static_cast<uint8_t>(std::min(snapshots++, 255u));
     }
+    if (source.format == SourceFormat::kRpkiVrps) report.has_vrps = true;
     MergingSink sink(merge, source, i, report, hooks);
     CollectingRouteSink route_sink(routes, snapshot[i], source, report, hooks);
+    CollectingVrpSink vrp_sink(vrps, vrp_asns[i], source, report, hooks);
     sink.show_progress();
-    read_source(opened[i], source.label, sink, route_sink);
+    read_source(opened[i], source.label, sink, route_sink, vrp_sink);
     opened[i].file.reset();  // a long build need not hold every file open
     source.repeated = merge.repeated(i);
     report.rejected += source.rejected;
+    if (source.format == SourceFormat::kRpkiVrps) {
+      report.vrps_read += source.records;
+      report.vrps_rejected += source.rejected;
+      sort_unique(vrp_asns[i]);
+    }
   }
   report.route_repeats = routes.finish();
   report.routes = routes.routes().size();
+  report.vrp_repeats = vrps.finish();
+  report.vrps = vrps.vrps().size();
+  RouteStates states;
+  if (report.has_routes && report.has_vrps) {
+    if (hooks.progress) hooks.progress("validating the routes' origins");
+    states = validate_routes(routes, vrps);
+    report.route_states = states.counts;
+  }
 
   const auto source_count = static_cast<uint32_t>(opened.size());
   MergedDirectory merged = merge.take(source_count);
@@ -198,6 +106,8 @@ BuildReport build_directory(const std::filesystem::path& out,
     if (report.sources[i].format == SourceFormat::kRisWhoisDump) {
       merged.filled[i] =
           rows_announcing(merged.rows, routes.origins_of(snapshot[i]));
+    } else if (report.sources[i].format == SourceFormat::kRpkiVrps) {
+      merged.filled[i] = rows_announcing(merged.rows, vrp_asns[i]);
     }
   }
   if (hooks.progress) hooks.progress("");
@@ -213,7 +123,9 @@ BuildReport build_directory(const std::filesystem::path& out,
     provenance.push_back({origins[i], merged.filled[i]});
   }
   write_directory(out, merged.rows, hooks.should_stop, provenance,
-                  report.has_routes ? &routes : nullptr);
+                  {.routes = report.has_routes ? &routes : nullptr,
+                   .vrps = report.has_vrps ? &vrps : nullptr,
+                   .states = states.states});
   if (hooks.progress) hooks.progress("");
 
   report.rows = merged.rows.size();
@@ -238,13 +150,32 @@ std::string summary_line(const BuildReport& report) {
               " repeated, the most peers kept)";
     }
   }
+  if (report.has_vrps) {
+    line += ", " + count(report.vrps, "VRP", "VRPs") + " (" +
+            std::to_string(report.vrps_read + report.vrps_rejected) +
+            " read, " + std::to_string(report.vrps_rejected) +
+            " malformed skipped, " + std::to_string(report.vrp_repeats) +
+            " repeated, the first trust anchor kept)";
+  }
   line += ".";
+  if (report.has_routes && report.has_vrps) {
+    line += " Route origin validation:";
+    for (RpkiState state : {RpkiState::kValid, RpkiState::kInvalidLength,
+                            RpkiState::kInvalidOrigin, RpkiState::kNotFound}) {
+      line += (state == RpkiState::kValid ? " " : ", ") +
+              std::to_string(report.route_states[static_cast<size_t>(state)]) +
+              " " + std::string(rpki_state_text(state));
+    }
+    line += ".";
+  }
   for (const SourceReport& source : report.sources) {
     const bool routing = source.format == SourceFormat::kRisWhoisDump;
+    const bool vrp_list = source.format == SourceFormat::kRpkiVrps;
     line += " " + source.label + " [" +
             std::string(format_name(source.format)) + "]: " +
-            (routing ? count(source.records, "route", "routes")
-                     : count(source.records, "record", "records")) +
+            (routing    ? count(source.records, "route", "routes")
+             : vrp_list ? count(source.records, "VRP", "VRPs")
+                        : count(source.records, "record", "records")) +
             ", filled " + count(source.filled, "row", "rows");
     if (source.repeated > 0) {
       line +=

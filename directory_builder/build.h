@@ -3,6 +3,7 @@
 #ifndef TESSARIN_DIRECTORY_BUILDER_BUILD_H_
 #define TESSARIN_DIRECTORY_BUILDER_BUILD_H_
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -25,10 +26,12 @@ struct SourceFile {
 struct SourceReport {
   std::string label;  // the path as given
   SourceFormat format = SourceFormat::kRipeAsNames;
-  uint64_t records = 0;   // well-formed records read
+  uint64_t records = 0;   // well-formed records (routes, VRPs) read
   uint64_t rejected = 0;  // malformed lines or objects
   uint64_t repeated = 0;  // ASNs it mentioned again
-  uint64_t filled = 0;    // rows holding at least one value (or route) from it
+  // Rows holding at least one value from it: a value, a route it names
+  // the row's ASN the origin of, or a VRP it names the ASN in.
+  uint64_t filled = 0;
   // A routing snapshot's lines left out: AS-set origins, and routes seen by
   // fewer than kVisiblePeers peers. Its records are the routes kept.
   uint64_t as_sets = 0;
@@ -43,6 +46,14 @@ struct BuildReport {
   bool has_routes = false;     // a routing snapshot was among the sources
   uint64_t routes = 0;         // rows of the table routes
   uint64_t route_repeats = 0;  // lines repeating a route and origin, merged
+  bool has_vrps = false;       // a list of VRPs was among the sources
+  uint64_t vrps = 0;           // rows of the table vrps
+  uint64_t vrps_read = 0;      // well-formed VRPs read, repeats included
+  uint64_t vrps_rejected = 0;  // malformed VRPs skipped
+  uint64_t vrp_repeats = 0;    // VRPs read again (same prefix, ASN, length)
+  // With routes and VRPs: how many routes are in each state, indexed by
+  // RpkiState (base/rpki_table.h).
+  std::array<uint64_t, 4> route_states{};
   uint64_t rejected = 0;
   std::vector<std::string> first_rejections;  // "label line N: reason"
 };
@@ -59,8 +70,10 @@ struct BuildHooks {
 };
 
 // Identifies every source first, then reads them in order into one merge
-// (routing snapshots into one set of routes) and writes the directory to
-// `out` (see write_directory), with routes when a snapshot was given.
+// (routing snapshots into one set of routes, VRP lists into one set of
+// VRPs) and writes the directory to `out` (see write_directory), with routes
+// when a snapshot was given, VRPs when a list was, and each route's
+// validation state when both were.
 // `origins`, when given, holds one entry per source: the download each came
 // from, recorded in the table directory_sources; its names label the sources.
 // Throws SourceError when a source cannot be opened, identified or read, or
@@ -71,9 +84,10 @@ BuildReport build_directory(const std::filesystem::path& out,
                             const BuildHooks& hooks,
                             const std::vector<SourceOrigin>& origins = {});
 
-// The report as one line: rows and routes written, then per source its
-// records, the rows it filled, repeats, lines left out and rejections, then
-// the first rejection reasons.
+// The report as one line: rows, routes and VRPs written (the VRPs read,
+// skipped and repeated), the routes in each validation state, then per
+// source its records, the rows it filled, repeats, lines left out and
+// rejections, then the first rejection reasons.
 std::string summary_line(const BuildReport& report);
 
 }  // namespace tessarin::directory_builder

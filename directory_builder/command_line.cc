@@ -16,9 +16,11 @@ constexpr std::string_view kHelp =
                           [--offline] [--quiet]
 
 Builds the ASN directory that the Tessarin console searches (an SQLite file
-with the table asn: asn, name, type, location, routes_v4, routes_v6; and,
-from a routing snapshot, the table routes) from files downloaded from the
-public registries, or, with --download, downloads them itself first.
+with the table asn: asn, name, type, location, routes_v4, routes_v6,
+routes_valid, routes_invalid; from a routing snapshot, the table routes; from
+a list of VRPs, the table vrps and each route's RPKI state) from files
+downloaded from the public registries, or, with --download, downloads them
+itself first.
 
 Options:
   -o, --out FILE      The directory to write (default: asn.db in the current
@@ -27,7 +29,7 @@ Options:
                       console reading FILE never sees a partial directory and
                       a failed or interrupted build leaves FILE as it was.
   -f, --format KIND   Read the SOURCEs that follow as KIND, up to the next
-                      --format: ripe, peeringdb, iplocation, ris, or auto
+                      --format: ripe, peeringdb, iplocation, ris, rpki, or auto
                       (the default: recognised by content). Needed for a pipe
                       (-, <(curl ...)), which cannot be looked into first.
   -h, --help          Print this text and exit.
@@ -36,8 +38,9 @@ Options:
   A SOURCE of - reads standard input.
 
 Downloading:
-  --download          Fetch ripe, peeringdb, ris-v4 and ris-v6 (addresses
-                      below) over HTTPS, keep them in the cache folder and
+  --download          Fetch ripe, peeringdb, ris-v4, ris-v6 and rpki
+                      (addresses below) over HTTPS, compressed where the
+                      server offers it, keep them in the cache folder and
                       build FILE from them. Certificates
                       are verified against the system's trusted authorities;
                       https_proxy, all_proxy and no_proxy are honoured. Each
@@ -49,8 +52,8 @@ Downloading:
                       cache only when complete.
   --cache DIR         The cache folder (default: $XDG_CACHE_HOME/tessarin/
                       sources, else ~/.cache/tessarin/sources).
-  --source NAME=URL   Fetch source NAME (ripe, peeringdb, ris-v4, ris-v6)
-                      from URL instead, e.g. a mirror inside a restricted
+  --source NAME=URL   Fetch source NAME (ripe, peeringdb, ris-v4, ris-v6,
+                      rpki) from URL instead, e.g. a mirror inside a restricted
                       network; iplocation-v4 or iplocation-v6 adds that
                       source, which is not fetched otherwise. https only.
   --ca-file FILE      Also trust the authorities in FILE (PEM), e.g. the
@@ -95,6 +98,26 @@ Sources (give any number, in any order, each recognised by its content):
               keeps its highest peers count. Adds no rows.
                 https://www.ris.ripe.net/dumps/riswhoisdump.IPv4.gz  (ris-v4)
                 https://www.ris.ripe.net/dumps/riswhoisdump.IPv6.gz  (ris-v6)
+  rpki        An RPKI validator's validated ROA payloads (VRPs): JSON with a
+              "roas" list ({"asn": 13335 or "AS13335", "prefix":
+              "1.0.0.0/24", "maxLength": 24, "ta": "apnic"}: rpki-client -j
+              and its console's vrps.json, Routinator's json and jsonext) or
+              CSV under the header "ASN,IP Prefix,Max Length,Trust Anchor"
+              (Routinator's csv and csvcompat, rpki-client -c with Expires;
+              csvext, "URI,ASN,IP Prefix,Max Length,...", has no trust
+              anchor), the ASN as AS1234 or 1234. Other lists (aspas,
+              bgpsec_keys, routerKeys) are skipped. Gives the table vrps
+              (prefix as written, asn, max_length, ta, first, bits), one row
+              per distinct prefix, ASN and maximum length (the first trust
+              anchor read kept); with a snapshot, each route's state in
+              routes.rpki and the rows' routes_valid and routes_invalid. A
+              VRP with a bad prefix, an ASN outside 0 to 4294967295 or a
+              maximum length shorter than its prefix or beyond its family is
+              counted and skipped; a file cut short or in no such form stops
+              the build. Adds no rows.
+                https://console.rpki-client.org/vrps.json  (rpki: the VRPs
+                of the five RIRs' trust anchors; about 80 MB, sent
+                compressed)
   iplocation  ip-location-db's IP-range-to-ASN CSV: range start, range end,
               ASN, organisation (asn-ipv4.csv, asn-ipv6.csv or the -num
               files of the npm package @ip-location-db/asn). Gives a name
@@ -124,6 +147,17 @@ Merge rules:
             how many kept routes of the snapshots the row's ASN originates,
             per family; 0 where none, and everywhere without a snapshot
             (which also means no table routes).
+  routes_valid, routes_invalid
+            how many of those routes (both families) are valid, and invalid
+            (invalid-length or invalid-origin), by the VRPs; 0 where none,
+            and everywhere without VRPs or without a snapshot.
+  rpki      routes.rpki, each route's route origin validation state (RFC
+            6811) by the VRPs that cover it (same family, no longer than
+            the route, equal up to their length): valid (one names its
+            origin, not AS0, and allows its length), invalid-length (one
+            names its origin, none allows its length), invalid-origin
+            (VRPs cover it, none names its origin), not-found (none covers
+            it); each origin of a prefix its own; NULL without VRPs.
   Among sources of the same kind, and for an ASN repeated within one
   source, the later non-empty value wins. An empty value never replaces a
   known one. Names and types are trimmed and their control characters
@@ -133,10 +167,11 @@ Output:
   While sources are downloaded and read, progress on standard error: lines
   rewritten in place on a terminal, one plain line per download event
   otherwise, none with --quiet. At the end, one summary line on standard
-  output: rows and routes written, per source the records (or routes) read,
-  the rows it filled (holding at least one of its values or routes),
-  repeated ASNs, routes left out (AS sets, under 10 peers) and rejected
-  lines, then the first few
+  output: rows, routes and VRPs written (with the VRPs read, skipped as
+  malformed and repeated), how many routes are in each RPKI state, per
+  source the records (routes, VRPs) read, the rows it filled (holding at
+  least one of its values, routes or VRPs), repeated ASNs, routes left out
+  (AS sets, under 10 peers) and rejected lines, then the first few
   rejection reasons. Malformed lines are counted, never fatal. With
   --download, one more line per source: downloaded, unchanged, or which
   cached copy was used and why.
@@ -195,7 +230,7 @@ void replace_source(std::vector<DownloadSource>& sources,
   if (!replace_source_url(sources, name, url)) {
     throw UsageError(
         "unknown source \"" + std::string(name) +
-        "\" (use ripe, peeringdb, ris-v4, ris-v6, iplocation-v4 or "
+        "\" (use ripe, peeringdb, ris-v4, ris-v6, rpki, iplocation-v4 or "
         "iplocation-v6)");
   }
 }
@@ -248,8 +283,9 @@ CommandLine parse_command_line(std::span<const char* const> args) {
       } else if (auto named = format_from_name(*kind)) {
         format = named;
       } else {
-        throw UsageError("unknown format \"" + std::string(*kind) +
-                         "\" (use ripe, peeringdb, iplocation, ris or auto)");
+        throw UsageError(
+            "unknown format \"" + std::string(*kind) +
+            "\" (use ripe, peeringdb, iplocation, ris, rpki or auto)");
       }
     } else {
       throw UsageError("unknown option " + std::string(arg));

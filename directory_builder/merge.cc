@@ -20,6 +20,7 @@ uint8_t name_rank(SourceFormat format) {
     case SourceFormat::kIpLocationAsn:
       return 1;
     case SourceFormat::kRisWhoisDump:  // routes carry no names
+    case SourceFormat::kRpkiVrps:      // nor do VRPs
       return 0;
   }
   return 0;

@@ -10,7 +10,7 @@ namespace {
 
 // Raised whenever the merge rules or the tables change, so that a directory
 // that an older tool built from the same copies is still rebuilt.
-constexpr int kRulesRevision = 2;  // 2: routes and the asn route counts
+constexpr int kRulesRevision = 3;  // 2: routes; 3: VRPs and route states
 
 constexpr char kSchema[] =
     "CREATE TABLE directory_sources (name TEXT NOT NULL, url TEXT NOT NULL, "

@@ -19,6 +19,7 @@ enum class SourceFormat {
   kPeeringDbNet,   // PeeringDB's JSON answer to its `net` listing
   kIpLocationAsn,  // ip-location-db's IP-range-to-ASN CSV files
   kRisWhoisDump,   // RIPE NCC RIS's routing snapshot (riswhoisdump)
+  kRpkiVrps,       // an RPKI validator's VRPs (rpki-client, Routinator)
 };
 
 // One mention of an ASN by a source, its texts already clean UTF-8.
@@ -70,6 +71,32 @@ class RouteSink {
   // One line left out for `why`.
   virtual void skip(RouteSkip why) = 0;
   // One malformed line; `reason` starts with its position ("line 17: ...").
+  virtual void reject(std::string reason) = 0;
+};
+
+// One validated ROA payload (VRP): `asn` may originate routes inside
+// `prefix` up to `max_bits` long (in the 16-byte form: an IPv4 maximum length
+// of 24 is 120). AS0 authorises no origin.
+struct VrpRecord {
+  IpPrefix prefix;
+  std::string_view text;  // the prefix as the source writes it
+  uint32_t asn = 0;
+  int max_bits = 0;
+  std::string_view ta;  // its trust anchor; empty when the source names none
+};
+
+// Where the readers of VRPs put what they read. Both methods may throw
+// Interrupted, which the readers let through.
+class VrpSink {
+ public:
+  virtual ~VrpSink() = default;
+  // About `count` VRPs follow, a guess from the source's size: room for
+  // them can be made once instead of growing with each.
+  virtual void expect(uint64_t count) { (void)count; }
+  // One well-formed VRP; its texts are valid during the call only.
+  virtual void accept(const VrpRecord& vrp) = 0;
+  // One malformed VRP; `reason` starts with its position ("line 17: ...",
+  // "roa 5: ...").
   virtual void reject(std::string reason) = 0;
 };
 

@@ -59,12 +59,20 @@ uint64_t RouteSet::finish() {
   return merged;
 }
 
-std::vector<OriginRoutes> RouteSet::per_origin() const {
+std::vector<OriginRoutes> RouteSet::per_origin(
+    std::span<const RpkiState> states) const {
   std::unordered_map<uint32_t, OriginRoutes> counts;
-  for (const StoredRoute& route : routes_) {
+  for (size_t i = 0; i < routes_.size(); ++i) {
+    const StoredRoute& route = routes_[i];
     OriginRoutes& entry = counts[route.origin];
     entry.origin = route.origin;
     ++(route.is_v4 ? entry.v4 : entry.v6);
+    if (i >= states.size()) continue;
+    if (states[i] == RpkiState::kValid) {
+      ++entry.valid;
+    } else if (states[i] != RpkiState::kNotFound) {
+      ++entry.invalid;
+    }
   }
   std::vector<OriginRoutes> sorted;
   sorted.reserve(counts.size());

@@ -5,11 +5,13 @@
 #define TESSARIN_DIRECTORY_BUILDER_ROUTE_SET_H_
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/ip_prefix.h"
+#include "base/rpki_table.h"
 #include "directory_builder/record.h"
 
 namespace tessarin::directory_builder {
@@ -26,11 +28,14 @@ struct StoredRoute {
   bool is_v4;
 };
 
-// How many kept routes one origin announces, per family.
+// How many kept routes one origin announces, per family, and how many of
+// them (both families) are valid and invalid (either kind).
 struct OriginRoutes {
   uint32_t origin = 0;
   uint64_t v4 = 0;
   uint64_t v6 = 0;
+  uint64_t valid = 0;
+  uint64_t invalid = 0;
 };
 
 class RouteSet {
@@ -53,8 +58,10 @@ class RouteSet {
   }
   bool empty() const { return routes_.empty(); }
 
-  // Per origin, ascending, the routes it announces (after finish).
-  std::vector<OriginRoutes> per_origin() const;
+  // Per origin, ascending, the routes it announces (after finish);
+  // `states`, when not empty, holds one state per route, in order.
+  std::vector<OriginRoutes> per_origin(
+      std::span<const RpkiState> states = {}) const;
   // The origins of the routes from snapshot `source`, ascending, each once.
   std::vector<uint32_t> origins_of(uint8_t source) const;
   // The distinct lengths (`bits`) of the routes, ascending.

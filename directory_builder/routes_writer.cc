@@ -35,6 +35,7 @@ Statement prepared(sqlite3* db, const char* sql) {
 }  // namespace
 
 void write_routes(sqlite3* db, const RouteSet& routes,
+                  std::span<const RpkiState> states,
                   const std::function<bool()>& should_stop) {
   exec(db, kCreateRoutesTable);
   exec(db, kCreateRouteLengthsTable);
@@ -44,12 +45,17 @@ void write_routes(sqlite3* db, const RouteSet& routes,
   // set holds each key once; a repeat would be a fault here, and fails the
   // build rather than passing unseen.
   Statement insert =
-      prepared(db,
-               "INSERT INTO routes (prefix, origin, peers, first, bits) "
-               "VALUES (?, ?, ?, ?, ?)");
+      prepared(db, ("INSERT INTO routes (prefix, origin, peers, first, bits, " +
+                    std::string(kRpkiColumn) + ") VALUES (?, ?, ?, ?, ?, ?)")
+                       .c_str());
   sqlite3_stmt* row = insert.get();
   size_t written = 0;
   for (const StoredRoute& route : routes.routes()) {
+    if (states.size() > written) {
+      const std::string_view state = rpki_state_text(states[written]);
+      sqlite3_bind_text(row, 6, state.data(), static_cast<int>(state.size()),
+                        SQLITE_STATIC);
+    }
     if (++written % kStopStride == 0 && should_stop()) throw Interrupted();
     const std::string_view text = routes.text(route);
     sqlite3_bind_text(row, 1, text.data(), static_cast<int>(text.size()),

@@ -163,15 +163,17 @@ TEST(DirectoryBuilderBuild, TableHasTheConsolesColumnsAsText) {
                             "AS13335|Cloudflare, Inc.||",
                         }));
   // The four columns the console reads, in its order, each declared as text
-  // so that no value is ever turned into a number; then the route counts,
-  // 0 without a routing snapshot, which also means no routes table. The
+  // so that no value is ever turned into a number; then the route counts
+  // and the valid and invalid ones, 0 without a routing snapshot, which
+  // also means no routes table. The
   // index serves the console's lookups of an origin's row.
   EXPECT_EQ(first_column(out,
                          "SELECT name || ' ' || type || ' ' || \"notnull\" "
                          "FROM pragma_table_info('asn')"),
             (std::vector<std::string>{
                 "asn TEXT 1", "name TEXT 1", "type TEXT 1", "location TEXT 1",
-                "routes_v4 INTEGER 1", "routes_v6 INTEGER 1"}));
+                "routes_v4 INTEGER 1", "routes_v6 INTEGER 1",
+                "routes_valid INTEGER 1", "routes_invalid INTEGER 1"}));
   EXPECT_EQ(first_column(out, "SELECT name FROM sqlite_schema"),
             (std::vector<std::string>{"asn", "asn_by_asn"}));
   EXPECT_EQ(first_column(out,

@@ -37,7 +37,8 @@ TEST(DirectoryBuilderDownloadCommandLine, FlagsAndSources) {
                       "ris-v4=https://www.ris.ripe.net/dumps/"
                       "riswhoisdump.IPv4.gz",
                       "ris-v6=https://www.ris.ripe.net/dumps/"
-                      "riswhoisdump.IPv6.gz"}));
+                      "riswhoisdump.IPv6.gz",
+                      "rpki=https://console.rpki-client.org/vrps.json"}));
 
   // ip-location-db is fetched only when named, from the address given.
   const CommandLine added = parse(
@@ -46,7 +47,7 @@ TEST(DirectoryBuilderDownloadCommandLine, FlagsAndSources) {
   for (const DownloadSource& source : added.download_options.sources) {
     urls.push_back(source.name + "=" + source.url);
   }
-  EXPECT_EQ(urls.size(), 5u);
+  EXPECT_EQ(urls.size(), 6u);
   EXPECT_EQ(urls.back(), "iplocation-v6=https://mirror.example/v6");
   EXPECT_EQ(added.download_options.sources.back().format,
             SourceFormat::kIpLocationAsn);
@@ -72,7 +73,7 @@ TEST(DirectoryBuilderDownloadCommandLine, RefusesMistakes) {
       {{"--offline", "asn.txt"}, "--offline goes with --download"},
       {{"asn.txt", "--cache", "c"}, "--cache goes with --download"},
       {{"--download", "--source", "arin=https://x/y"},
-       "unknown source \"arin\" (use ripe, peeringdb, ris-v4, ris-v6, "
+       "unknown source \"arin\" (use ripe, peeringdb, ris-v4, ris-v6, rpki, "
        "iplocation-v4 or iplocation-v6)"},
       {{"--download", "--source", "ripe=http://x/asn.txt"},
        "--source needs NAME=URL with an https URL, not "

@@ -10,11 +10,15 @@ namespace fs = std::filesystem;
 
 constexpr char kLastModified[] = "Wed, 21 Oct 2015 07:28:00 GMT";
 
+// `gzip`: sent gzip-compressed (Content-Encoding) to a client that accepts
+// it, as the big sources' servers do; cpp-httplib itself compresses only
+// some content types, and with brotli first.
 struct Served {
   const char* name;
   const char* path;
   const char* fixture;
   const char* content_type;
+  bool gzip = false;
 } const kServed[] = {
     {"ripe", "/asn.txt", "asn.txt", "text/plain"},
     {"peeringdb", "/net.json", "net.json", "application/json"},
@@ -24,6 +28,10 @@ struct Served {
      "application/gzip"},
     {"ris-v6", "/riswhoisdump.IPv6.gz", "riswhoisdump.IPv6.gz",
      "application/gzip"},
+    // With a charset, which cpp-httplib leaves alone, so that the one
+    // compression is this mirror's.
+    {"rpki", "/vrps.json", "vrps.json", "application/json; charset=utf-8",
+     true},
 };
 
 std::string etag_of(const std::string& body) {
@@ -34,11 +42,11 @@ std::string etag_of(const std::string& body) {
       .append("\"");
 }
 
-std::string content_type_of(const std::string& path) {
+const Served* served_at(const std::string& path) {
   for (const Served& served : kServed) {
-    if (path == served.path) return served.content_type;
+    if (path == served.path) return &served;
   }
-  return "application/octet-stream";
+  return nullptr;
 }
 
 }  // namespace
@@ -133,13 +141,26 @@ void SourceMirror::answer(const httplib::Request& request,
       response.status = 304;
     } else {
       response.status = 200;
-      response.set_content(body, content_type_of(request.path).c_str());
+      const Served* served = served_at(request.path);
+      const std::string type =
+          served ? served->content_type : "application/octet-stream";
+      if (served && served->gzip &&
+          request.get_header_value("Accept-Encoding").find("gzip") !=
+              std::string::npos) {
+        response.set_header("Content-Encoding", "gzip");
+        response.set_content(gzip(body), type.c_str());
+      } else {
+        response.set_content(body, type.c_str());
+      }
     }
   }
   std::lock_guard lock(mutex_);
   seen_.push_back({request.path, response.status,
                    request.get_header_value("If-None-Match"),
-                   request.get_header_value("Authorization"), at});
+                   request.get_header_value("Authorization"),
+                   request.get_header_value("Accept-Encoding"),
+                   response.get_header_value("Content-Encoding"),
+                   response.body.size(), at});
 }
 
 Script answer_status(int status, const std::string& retry_after) {

@@ -19,11 +19,12 @@ namespace tessarin::testing {
 
 using Script = std::function<void(const httplib::Request&, httplib::Response&)>;
 
-// ripe, peeringdb, iplocation-v4, iplocation-v6, ris-v4 and ris-v6 at
-// /asn.txt, /net.json, /asn-ipv4.csv, /asn-ipv6.csv, /riswhoisdump.IPv4.gz
-// and /riswhoisdump.IPv6.gz, from the directory builder's fixtures.
-// Each answer carries an ETag and a Last-Modified; a request that names the
-// current ETag gets 304.
+// ripe, peeringdb, iplocation-v4, iplocation-v6, ris-v4, ris-v6 and rpki at
+// /asn.txt, /net.json, /asn-ipv4.csv, /asn-ipv6.csv, /riswhoisdump.IPv4.gz,
+// /riswhoisdump.IPv6.gz and /vrps.json, from the directory builder's
+// fixtures; /vrps.json gzip-compressed (Content-Encoding) when the request
+// accepts gzip. Each answer carries an ETag and a Last-Modified; a request
+// that names the current ETag gets 304.
 class SourceMirror {
  public:
   explicit SourceMirror(PrefixTestService::Certificate certificate =
@@ -46,6 +47,10 @@ class SourceMirror {
     int status = 0;
     std::string if_none_match;
     std::string authorization;
+    std::string accept_encoding;   // as the request sent it
+    std::string content_encoding;  // as this mirror answered
+    size_t body_bytes = 0;         // sent by this mirror, before any
+                                   // compression cpp-httplib adds
     std::chrono::steady_clock::time_point at;
   };
   std::vector<Seen> requests() const;

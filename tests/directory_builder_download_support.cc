@@ -150,15 +150,29 @@ std::string dump_table(const fs::path& db, const std::string& table) {
       sqlite3_open_v2(db.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
   Connection connection(raw);
   if (opened != SQLITE_OK) return "error: cannot open " + db.string();
+  // A WITHOUT ROWID table (routes, vrps) has no rowid to order by; its
+  // scan follows its key.
   Statement select =
       prepare(connection.get(), "SELECT * FROM " + table + " ORDER BY rowid");
+  if (!select) select = prepare(connection.get(), "SELECT * FROM " + table);
   if (!select) return std::string("error: ") + sqlite3_errmsg(raw);
   std::string text;
   while (sqlite3_step(select.get()) == SQLITE_ROW) {
     for (int i = 0; i < sqlite3_column_count(select.get()); ++i) {
+      if (i) text += '|';
+      if (sqlite3_column_type(select.get(), i) == SQLITE_BLOB) {
+        // Written as hex, so that its bytes cannot pass for a separator.
+        const auto* bytes = static_cast<const unsigned char*>(
+            sqlite3_column_blob(select.get(), i));
+        for (int b = 0; b < sqlite3_column_bytes(select.get(), i); ++b) {
+          static constexpr char kHex[] = "0123456789ABCDEF";
+          text += kHex[bytes[b] >> 4];
+          text += kHex[bytes[b] & 15];
+        }
+        continue;
+      }
       const auto* value =
           reinterpret_cast<const char*>(sqlite3_column_text(select.get(), i));
-      if (i) text += '|';
       text += value ? value : "NULL";
     }
     text += "\n";

@@ -34,7 +34,8 @@ DownloadRun run_download(const std::filesystem::path& work_dir,
                          bool terminal = false);
 
 // Every row of table `table` of the SQLite file `db`, one line per row with
-// fields separated by "|"; "error: ..." when it cannot be read.
+// fields separated by "|", blobs in hex, NULL as "NULL"; "error: ..." when
+// it cannot be read.
 std::string dump_table(const std::filesystem::path& db,
                        const std::string& table);
 

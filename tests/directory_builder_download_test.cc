@@ -24,6 +24,7 @@ const char* const kPaths[] = {"/asn.txt",
                               "/net.json",
                               "/riswhoisdump.IPv4.gz",
                               "/riswhoisdump.IPv6.gz",
+                              "/vrps.json",
                               "/asn-ipv4.csv",
                               "/asn-ipv6.csv"};
 
@@ -53,6 +54,7 @@ TEST(DirectoryBuilderDownload, BuildsWhatTheSameFilesOnDiskBuild) {
                    builder_fixture("net.json").string(),
                    builder_fixture("riswhoisdump.IPv4.gz").string(),
                    builder_fixture("riswhoisdump.IPv6.gz").string(),
+                   builder_fixture("vrps.json").string(),
                    builder_fixture("asn-ipv4.csv").string(),
                    builder_fixture("asn-ipv6.csv").string()});
   ASSERT_EQ(local.status, 0) << local.err;
@@ -60,6 +62,12 @@ TEST(DirectoryBuilderDownload, BuildsWhatTheSameFilesOnDiskBuild) {
   EXPECT_EQ(rows, dump_table(dir.path() / "local.db", "asn"));
   EXPECT_EQ(dump_table(dir.path() / "asn.db", "routes"),
             dump_table(dir.path() / "local.db", "routes"));
+  EXPECT_NE(dump_table(dir.path() / "asn.db", "routes").find("|not-found\n"),
+            std::string::npos);
+  EXPECT_EQ(dump_table(dir.path() / "asn.db", "vrps"),
+            dump_table(dir.path() / "local.db", "vrps"));
+  EXPECT_NE(dump_table(dir.path() / "asn.db", "vrps").find("|apnic|"),
+            std::string::npos);
   EXPECT_NE(rows.find("AS13335|Cloudflare|Content|US"), std::string::npos);
 
   // Provenance: name, url, fetched_at, etag, last_modified, bytes, rows,
@@ -67,12 +75,13 @@ TEST(DirectoryBuilderDownload, BuildsWhatTheSameFilesOnDiskBuild) {
   // compressed them.
   const std::string sources =
       dump_table(dir.path() / "asn.db", "directory_sources");
-  const char* names[] = {"ripe",   "peeringdb",     "ris-v4",
-                         "ris-v6", "iplocation-v4", "iplocation-v6"};
+  const char* names[] = {"ripe", "peeringdb",     "ris-v4",       "ris-v6",
+                         "rpki", "iplocation-v4", "iplocation-v6"};
   const char* licences[] = {"RIPE NCC",
                             "PeeringDB Acceptable Use Policy",
                             "RIPE NCC, Routing Information Service",
                             "RIPE NCC, Routing Information Service",
+                            "validated by rpki-client's console",
                             "CC BY 4.0",
                             "CC BY 4.0"};
   std::vector<std::string> lines;
@@ -81,8 +90,8 @@ TEST(DirectoryBuilderDownload, BuildsWhatTheSameFilesOnDiskBuild) {
     lines.push_back(sources.substr(at, end - at));
     at = end + 1;
   }
-  ASSERT_EQ(lines.size(), 6u) << sources;
-  for (size_t i = 0; i < 6; ++i) {
+  ASSERT_EQ(lines.size(), 7u) << sources;
+  for (size_t i = 0; i < 7; ++i) {
     SCOPED_TRACE(lines[i]);
     std::vector<std::string> fields;
     for (size_t at = 0; at <= lines[i].size();) {
@@ -103,7 +112,7 @@ TEST(DirectoryBuilderDownload, BuildsWhatTheSameFilesOnDiskBuild) {
 
   const fs::path cache = dir.path() / "xdg" / "tessarin" / "sources";
   std::vector<std::string> cached = file_names(cache);
-  EXPECT_EQ(cached.size(), 13u) << ::testing::PrintToString(cached);
+  EXPECT_EQ(cached.size(), 15u) << ::testing::PrintToString(cached);
   for (const char* name : names) {
     EXPECT_TRUE(fs::exists(cache / (std::string(name) + ".json"))) << name;
   }
@@ -112,6 +121,48 @@ TEST(DirectoryBuilderDownload, BuildsWhatTheSameFilesOnDiskBuild) {
   }
   EXPECT_NE(run.out.find("asn.db: "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("  ripe: downloaded "), std::string::npos) << run.out;
+}
+
+TEST(DirectoryBuilderDownload, VrpsTravelCompressedAndAreKeptPlain) {
+  TempDir dir;
+  SourceMirror mirror;
+  const fs::path cache = dir.path() / "cache";
+  const DownloadRun run = run_download(dir.path(), mirror.args(cache));
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  // The tool asked for a compressed answer and got gzip, fewer bytes than
+  // the file.
+  const std::string plain = read_file(builder_fixture("vrps.json"));
+  const std::vector<SourceMirror::Seen> seen = mirror.requests("/vrps.json");
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].status, 200);
+  EXPECT_NE(seen[0].accept_encoding.find("gzip"), std::string::npos)
+      << seen[0].accept_encoding;
+  EXPECT_EQ(seen[0].content_encoding, "gzip");
+  EXPECT_LT(seen[0].body_bytes, plain.size() / 2);
+
+  // The cache holds the decoded file, and the directory its VRPs and the
+  // routes' states; directory_sources counts the decoded bytes.
+  std::string copy;
+  for (const std::string& name : file_names(cache)) {
+    if (name.starts_with("rpki.") && name.ends_with(".source")) {
+      copy = read_file(cache / name);
+    }
+  }
+  EXPECT_EQ(copy, plain);
+  const std::string vrps = dump_table(dir.path() / "asn.db", "vrps");
+  EXPECT_NE(vrps.find("203.0.113.0/24|13335|24|apnic|"), std::string::npos)
+      << vrps;
+  // Appended, not "literal" + std::string: GCC 12 at -O3 warns falsely
+  // (-Wrestrict) about the copy that inserts a literal in front.
+  const std::string row_end = std::string("|")
+                                  .append(std::to_string(plain.size()))
+                                  .append("|7|Validated ROA payloads");
+  EXPECT_NE(
+      dump_table(dir.path() / "asn.db", "directory_sources").find(row_end),
+      std::string::npos);
+  EXPECT_NE(run.out.find(" VRPs ("), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("  rpki: downloaded "), std::string::npos) << run.out;
 }
 
 TEST(DirectoryBuilderDownload, SecondRunAsksOnlyWhetherSourcesChanged) {
@@ -125,7 +176,7 @@ TEST(DirectoryBuilderDownload, SecondRunAsksOnlyWhetherSourcesChanged) {
   mirror.forget_requests();
   const DownloadRun again = run_download(dir.path(), args);
   EXPECT_EQ(again.status, 0) << again.err;
-  ASSERT_EQ(mirror.requests().size(), 6u);
+  ASSERT_EQ(mirror.requests().size(), 7u);
   for (const SourceMirror::Seen& seen : mirror.requests()) {
     SCOPED_TRACE(seen.path);
     EXPECT_EQ(seen.status, 304);

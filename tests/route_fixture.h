@@ -1,7 +1,8 @@
 // Directory files with a `routes` table for the address search's tests,
 // written as tessarin-directory writes them: the shared layout of
 // base/routes_table.h, only the routes seen by enough peers, the lengths
-// that occur, and the index on asn(asn).
+// that occur, and the index on asn(asn); and VRPs beside them
+// (base/rpki_table.h) with each route's validation state.
 #ifndef TESSARIN_TESTS_ROUTE_FIXTURE_H_
 #define TESSARIN_TESTS_ROUTE_FIXTURE_H_
 
@@ -37,6 +38,26 @@ struct RouteTableShape {
 void write_routes(const std::filesystem::path& path,
                   const std::vector<RouteLine>& lines,
                   RouteTableShape shape = {});
+
+// One VRP: the origin it authorises (0: none), its prefix as written, its
+// maximum length as its family counts it (24 for an IPv4 /24), its trust
+// anchor.
+struct VrpLine {
+  int64_t asn;
+  std::string prefix;
+  int max_length;
+  std::string ta = "ripe";
+};
+
+// Adds the tables `vrps` and `vrp_lengths` (base/rpki_table.h) to the
+// database file `path` holding `vrps` (a repeat of a prefix, ASN and
+// maximum length kept once), and, when the file has a `routes` table (from
+// write_routes), sets every route's `rpki` to its state by validate_origin
+// over the VRPs that cover it, as tessarin-directory does. The asn table is
+// left alone. Throws std::runtime_error when a prefix does not read or a
+// statement fails.
+void write_vrps(const std::filesystem::path& path,
+                const std::vector<VrpLine>& vrps);
 
 }  // namespace tessarin::testing
 

@@ -23,6 +23,11 @@ constexpr char kRisLicence[] =
     "Routes seen by the route collectors of RIPE NCC, Routing Information "
     "Service (RIS, https://ris.ripe.net); RIPE NCC terms of use apply.";
 
+constexpr char kRpkiLicence[] =
+    "Validated ROA payloads (VRPs) of the trust anchors of the five Regional "
+    "Internet Registries (AFRINIC, APNIC, ARIN, LACNIC, RIPE NCC), as "
+    "validated by rpki-client's console (https://console.rpki-client.org).";
+
 constexpr char kRisBase[] = "https://www.ris.ripe.net/dumps/";
 constexpr char kIpLocationBase[] =
     "https://cdn.jsdelivr.net/npm/@ip-location-db/asn/";
@@ -39,6 +44,10 @@ std::vector<DownloadSource> default_download_sources() {
        SourceFormat::kRisWhoisDump, kRisLicence, false},
       {"ris-v6", std::string(kRisBase) + "riswhoisdump.IPv6.gz",
        SourceFormat::kRisWhoisDump, kRisLicence, false},
+      // About 80 MB of JSON, a tenth of that compressed: every transfer asks
+      // for a compressed answer (transfer.cc).
+      {"rpki", "https://console.rpki-client.org/vrps.json",
+       SourceFormat::kRpkiVrps, kRpkiLicence, false},
   };
 }
 

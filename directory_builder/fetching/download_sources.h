@@ -19,8 +19,8 @@ struct DownloadSource {
   bool takes_api_key = false;  // PEERINGDB_API_KEY is sent to it
 };
 
-// ripe, peeringdb, ris-v4 and ris-v6 at their public addresses, in the
-// order a build reads them.
+// ripe, peeringdb, ris-v4, ris-v6 and rpki at their public addresses, in
+// the order a build reads them.
 std::vector<DownloadSource> default_download_sources();
 
 // The sources fetched only when named with --source: iplocation-v4 and

@@ -11,13 +11,16 @@
 #include "directory_builder/readers/peeringdb_net.h"
 #include "directory_builder/readers/ripe_as_names.h"
 #include "directory_builder/readers/ris_whois_dump.h"
+#include "directory_builder/readers/rpki_csv.h"
+#include "directory_builder/readers/rpki_json.h"
 #include "directory_builder/record.h"
 
 namespace tessarin::directory_builder {
 namespace {
 
-// Enough for the first lines of any of the formats.
-constexpr size_t kHeadSize = 4096;
+// Enough for the first lines of any of the formats, and for the
+// "metadata" that rpki-client writes before its list of VRPs.
+constexpr size_t kHeadSize = 64 * 1024;
 
 bool is_address_text(std::string_view field) {
   if (field.empty()) return false;
@@ -50,6 +53,23 @@ bool looks_like_name_line(std::string_view line) {
          (line[digits] == ' ' || line[digits] == '\t');
 }
 
+// Whether the text of `file` opens with a JSON object or list, blanks and a
+// byte-order mark aside, which are consumed: neither form needs them, and a
+// pipe cannot be looked into further than one byte.
+bool opens_json(std::FILE* file) {
+  int c = std::fgetc(file);
+  while (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == 0xEF) {
+    if (c == 0xEF) {  // the rest of the mark, EF BB BF
+      std::fgetc(file);
+      std::fgetc(file);
+    }
+    c = std::fgetc(file);
+  }
+  if (c == EOF) return false;
+  std::ungetc(c, file);
+  return c == '{' || c == '[';
+}
+
 }  // namespace
 
 std::string_view format_name(SourceFormat format) {
@@ -62,6 +82,8 @@ std::string_view format_name(SourceFormat format) {
       return "iplocation";
     case SourceFormat::kRisWhoisDump:
       return "ris";
+    case SourceFormat::kRpkiVrps:
+      return "rpki";
   }
   return "unknown";
 }
@@ -69,7 +91,8 @@ std::string_view format_name(SourceFormat format) {
 std::optional<SourceFormat> format_from_name(std::string_view name) {
   for (SourceFormat format :
        {SourceFormat::kRipeAsNames, SourceFormat::kPeeringDbNet,
-        SourceFormat::kIpLocationAsn, SourceFormat::kRisWhoisDump}) {
+        SourceFormat::kIpLocationAsn, SourceFormat::kRisWhoisDump,
+        SourceFormat::kRpkiVrps}) {
     if (name == format_name(format)) return format;
   }
   return std::nullopt;
@@ -84,7 +107,8 @@ std::optional<SourceFormat> detect_format(std::string_view head) {
     return SourceFormat::kRisWhoisDump;
   }
   if (opening.starts_with('{') || opening.starts_with('[')) {
-    return SourceFormat::kPeeringDbNet;
+    return looks_like_vrp_json(opening) ? SourceFormat::kRpkiVrps
+                                        : SourceFormat::kPeeringDbNet;
   }
   // The first line that holds something decides; comments may precede it.
   while (!head.empty()) {
@@ -97,6 +121,7 @@ std::optional<SourceFormat> detect_format(std::string_view head) {
     if (line.starts_with('%') || looks_like_route_line(line)) {
       return SourceFormat::kRisWhoisDump;
     }
+    if (looks_like_vrp_csv_header(line)) return SourceFormat::kRpkiVrps;
     if (looks_like_range_line(line)) return SourceFormat::kIpLocationAsn;
     if (looks_like_name_line(line)) return SourceFormat::kRipeAsNames;
     return std::nullopt;
@@ -144,7 +169,7 @@ OpenedSource open_source(const std::filesystem::path& path,
 }
 
 void read_source(OpenedSource& source, const std::string& label,
-                 RecordSink& records, RouteSink& routes) {
+                 RecordSink& records, RouteSink& routes, VrpSink& vrps) {
   switch (source.format) {
     case SourceFormat::kRipeAsNames:
       read_ripe_as_names(source.file.get(), label, records);
@@ -157,6 +182,13 @@ void read_source(OpenedSource& source, const std::string& label,
       return;
     case SourceFormat::kRisWhoisDump:
       read_ris_whois_dump(source.file.get(), label, routes);
+      return;
+    case SourceFormat::kRpkiVrps:
+      if (opens_json(source.file.get())) {
+        read_rpki_json(source.file.get(), label, vrps);
+      } else {
+        read_rpki_csv(source.file.get(), label, vrps);
+      }
       return;
   }
 }

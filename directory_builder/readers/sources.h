@@ -15,15 +15,16 @@
 namespace tessarin::directory_builder {
 
 // The format's name on the command line: "ripe", "peeringdb",
-// "iplocation" or "ris".
+// "iplocation", "ris" or "rpki".
 std::string_view format_name(SourceFormat format);
 // The format a command-line name stands for; nullopt for any other name.
 std::optional<SourceFormat> format_from_name(std::string_view name);
 
-// The format whose shape the first bytes of a file (`head`) have: JSON for
-// PeeringDB; "%" comments or "origin<TAB>prefix<TAB>peers" lines for the
-// RIS routing snapshot; "start,end,ASN," lines for ip-location-db; "ASN
-// name" lines for RIPE. nullopt when it is none of them.
+// The format whose shape the first bytes of a file (`head`) have: JSON with
+// a "roas" list, or CSV under a header "ASN,IP Prefix,Max Length,..." for
+// VRPs; other JSON for PeeringDB; "%" comments or "origin<TAB>prefix<TAB>peers"
+// lines for the RIS routing snapshot; "start,end,ASN," lines for
+// ip-location-db; "ASN name" lines for RIPE. nullopt when it is none of them.
 std::optional<SourceFormat> detect_format(std::string_view head);
 
 struct CloseFile {
@@ -46,9 +47,10 @@ OpenedSource open_source(const std::filesystem::path& path,
                          std::optional<SourceFormat> format);
 
 // Reads `source` to its end with the reader for its format: ASN records
-// into `records`, a routing snapshot's routes into `routes`.
+// into `records`, a routing snapshot's routes into `routes`, VRPs (JSON or
+// CSV, told apart by their first byte) into `vrps`.
 void read_source(OpenedSource& source, const std::string& label,
-                 RecordSink& records, RouteSink& routes);
+                 RecordSink& records, RouteSink& routes, VrpSink& vrps);
 
 }  // namespace tessarin::directory_builder
 

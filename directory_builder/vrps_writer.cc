@@ -1,0 +1,102 @@
+#include "directory_builder/vrps_writer.h"
+
+#include <string>
+#include <vector>
+
+#include "base/rpki_table.h"
+#include "base/sqlite_handles.h"
+#include "directory_builder/atomic_writer.h"
+#include "directory_builder/record.h"
+
+namespace tessarin::directory_builder {
+namespace {
+
+// Between two looks at `should_stop`.
+constexpr size_t kStopStride = 4096;
+constexpr size_t kColumns = 6;
+// Rows one INSERT statement stores: 64 rows of 6 values stay far below
+// SQLite's limit on parameters.
+constexpr size_t kRowsPerInsert = 64;
+
+std::string insert_sql(size_t rows) {
+  std::string sql =
+      "INSERT INTO vrps (prefix, asn, max_length, ta, first, bits) VALUES ";
+  for (size_t i = 0; i < rows; ++i) {
+    sql += i == 0 ? "(?, ?, ?, ?, ?, ?)" : ", (?, ?, ?, ?, ?, ?)";
+  }
+  return sql;
+}
+
+[[noreturn]] void fail(sqlite3* db, const std::string& what) {
+  throw OutputError("cannot write the VRPs (" + what +
+                    "): " + sqlite3_errmsg(db));
+}
+
+void exec(sqlite3* db, std::string_view sql) {
+  const std::string text(sql);
+  if (sqlite3_exec(db, text.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+    fail(db, text);
+  }
+}
+
+Statement prepared(sqlite3* db, const char* sql) {
+  Statement statement = prepare(db, sql);
+  if (!statement) fail(db, sql);
+  return statement;
+}
+
+}  // namespace
+
+void write_vrps(sqlite3* db, const VrpSet& vrps,
+                const std::function<bool()>& should_stop) {
+  exec(db, kCreateVrpsTable);
+  exec(db, kCreateVrpLengthsTable);
+
+  // In key order, as the routes: every row lands at the end of the B-tree.
+  // Many rows to a statement: a statement's own start and end cost as much
+  // as storing a row. The set holds each key once; a repeat fails the build.
+  const std::vector<StoredVrp>& all = vrps.vrps();
+  Statement batch = prepared(db, insert_sql(kRowsPerInsert).c_str());
+  Statement single = prepared(db, insert_sql(1).c_str());
+  size_t done = 0;
+  while (done < all.size()) {
+    const bool whole = all.size() - done >= kRowsPerInsert;
+    sqlite3_stmt* insert = whole ? batch.get() : single.get();
+    const size_t rows = whole ? kRowsPerInsert : 1;
+    for (size_t i = 0; i < rows; ++i) {
+      const StoredVrp& vrp = all[done + i];
+      const std::string_view text = vrps.text(vrp);
+      const std::string_view ta = vrps.ta(vrp);
+      const int at = static_cast<int>(i * kColumns);
+      sqlite3_bind_text(insert, at + 1, text.data(),
+                        static_cast<int>(text.size()), SQLITE_STATIC);
+      sqlite3_bind_int64(insert, at + 2, vrp.asn);
+      sqlite3_bind_int(
+          insert, at + 3,
+          vrp.is_v4 ? vrp.max_bits - kIpv4MappedBits : vrp.max_bits);
+      sqlite3_bind_text(insert, at + 4, ta.data(), static_cast<int>(ta.size()),
+                        SQLITE_STATIC);
+      sqlite3_bind_blob(insert, at + 5, vrp.first.data(),
+                        static_cast<int>(vrp.first.size()), SQLITE_STATIC);
+      sqlite3_bind_int(insert, at + 6, vrp.bits);
+    }
+    if (sqlite3_step(insert) != SQLITE_DONE) {
+      fail(db, "VRP " + std::string(vrps.text(all[done])));
+    }
+    sqlite3_reset(insert);
+    const size_t before = done;
+    done += rows;
+    if (before / kStopStride != done / kStopStride && should_stop()) {
+      throw Interrupted();
+    }
+  }
+
+  Statement length = prepared(db, "INSERT INTO vrp_lengths (bits) VALUES (?)");
+  for (int bits : vrps.lengths()) {
+    sqlite3_bind_int(length.get(), 1, bits);
+    if (sqlite3_step(length.get()) != SQLITE_DONE) fail(db, "vrp_lengths");
+    sqlite3_reset(length.get());
+  }
+}
+
+}  // namespace tessarin::directory_builder
