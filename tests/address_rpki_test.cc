@@ -11,7 +11,6 @@
 #include "tests/http_exchange.h"
 #include "tests/in_process_console.h"
 #include "tests/route_fixture.h"
-#include "tests/vrp_fixture.h"
 
 namespace tessarin::testing {
 namespace {
@@ -36,18 +35,18 @@ const std::vector<RouteLine> kRoutes = {
 
 std::vector<VrpLine> vrps() {
   std::vector<VrpLine> lines = {
-      {"192.0.2.0/22", 64496, 24, "ripe"},
-      {"198.51.100.0/24", 64497, 24, "arin"},
-      {"203.0.113.0/24", 0, 24, "apnic"},
-      {"100.64.0.0/16", 0, 24, ""},
-      {"100.64.0.0/24", 64500, 24, "lacnic"},
+      {64496, "192.0.2.0/22", 24, "ripe"},
+      {64497, "198.51.100.0/24", 24, "arin"},
+      {0, "203.0.113.0/24", 24, "apnic"},
+      {0, "100.64.0.0/16", 24, ""},
+      {64500, "100.64.0.0/24", 24, "lacnic"},
       // More specific than 10.1.0.0/16: it covers no route.
-      {"10.1.1.0/24", 64501, 24, "afrinic"},
-      {"2001:db8::/32", 64520, 48, "apnic"},
+      {64501, "10.1.1.0/24", 24, "afrinic"},
+      {64520, "2001:db8::/32", 48, "apnic"},
   };
   // Twelve ROAs of one prefix, none for its route's origin.
   for (int i = 0; i < 12; ++i) {
-    lines.push_back({"172.16.0.0/16", 64600 + i, 16, "ripe"});
+    lines.push_back({64600 + i, "172.16.0.0/16", 16, "ripe"});
   }
   return lines;
 }
