@@ -11,6 +11,22 @@ namespace tessarin {
 bool has_vrps_table(sqlite3* db) { return has_table(db, "vrps"); }
 
 VrpLookup::VrpLookup(sqlite3* db) : db_(db) {
+  // Any length of 96 bits or more may be an IPv4 one; the least of those
+  // bounds the IPv4 lengths from below, and the least of all every length.
+  if (has_table(db_, "vrp_lengths")) {
+    Statement bounds = prepare_directory_statement(
+        db_,
+        "SELECT (SELECT min(bits) FROM vrp_lengths WHERE bits >= 96), "
+        "(SELECT min(bits) FROM vrp_lengths)");
+    if (step_directory(db_, bounds.get(), "read ROAs")) {
+      if (sqlite3_column_type(bounds.get(), 0) != SQLITE_NULL) {
+        shortest_v4_ = sqlite3_column_int(bounds.get(), 0);
+      }
+      if (sqlite3_column_type(bounds.get(), 1) != SQLITE_NULL) {
+        shortest_ = sqlite3_column_int(bounds.get(), 1);
+      }
+    }
+  }
   at_or_below_ = prepare_directory_statement(
       db_,
       "SELECT first, bits, prefix, asn, max_length, ta FROM vrps "
@@ -28,6 +44,7 @@ VrpLookup::VrpLookup(sqlite3* db) : db_(db) {
 std::vector<Roa> VrpLookup::covering(const IpPrefix& prefix) {
   std::vector<Roa> found;
   const int shortest = shortest_covering_bits(prefix.is_v4);
+  const int shortest_stored = prefix.is_v4 ? shortest_v4_ : shortest_;
   sqlite3_stmt* statement = at_or_below_.get();
   Address16 below = prefix.first;  // seek the greatest start at or below
   while (true) {
@@ -49,7 +66,9 @@ std::vector<Roa> VrpLookup::covering(const IpPrefix& prefix) {
       ++shared;
     }
     shared = std::min(shared, prefix.bits);
-    if (shared < shortest) break;  // below the family: none can cover
+    // Below the family, or shorter than any VRP: nothing further down can
+    // cover it.
+    if (shared < shortest || shared < shortest_stored) break;
     // The rows at this start, longest first: those no longer than the bits
     // shared, whose start is the address cut to their length, cover it.
     do {

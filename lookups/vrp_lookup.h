@@ -44,6 +44,10 @@ class VrpLookup {
  private:
   sqlite3* db_;
   Statement at_or_below_;  // the rows of the greatest first at or below
+  // The shortest VRP lengths that occur in IPv4 and in all (the 16-byte
+  // form's bits): a walk that shares fewer bits than these is over.
+  int shortest_v4_ = kIpv4MappedBits;
+  int shortest_ = 0;
 };
 
 // The VRPs of `roas` in the form validation takes.
