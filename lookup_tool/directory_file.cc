@@ -1,6 +1,7 @@
 #include "lookup_tool/directory_file.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <system_error>
@@ -18,15 +19,27 @@ constexpr int kBusyTimeoutMs = 5000;
 // column alone, with the cell's bookkeeping, takes more.
 constexpr size_t kSmallestRowBytes = 24;
 
-}  // namespace
+// How often the connections are opened again when the file changed while
+// they were being opened.
+constexpr int kOpenings = 3;
 
-Connection open_directory_file(const std::string& path) {
-  std::error_code error;
-  if (!std::filesystem::exists(path, error)) {
-    throw DirectoryUnusable(
-        "no such file; the console's directory is built by tessarin-directory "
-        "--download");
-  }
+// What changes when the file is replaced (its inode) or written.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  int64_t modified_ns = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity identity_of(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return {};
+  return {status.st_dev, status.st_ino, status.st_size,
+          int64_t{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec};
+}
+
+Connection open_one(const std::string& path) {
   sqlite3* raw = nullptr;
   const int opened = sqlite3_open_v2(
       path.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -41,17 +54,40 @@ Connection open_directory_file(const std::string& path) {
   // straight from the file cache without a copy.
   sqlite3_exec(db.get(), "PRAGMA mmap_size = 1073741824", nullptr, nullptr,
                nullptr);
+  // The transaction holds its snapshot from the first read, the schema's.
   if (sqlite3_exec(db.get(), "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK ||
       !prepare(db.get(), "SELECT 1 FROM sqlite_schema")) {
     throw DirectoryUnusable(std::string("cannot read it: ") +
                             sqlite3_errmsg(db.get()));
   }
-  if (!has_routes_table(db.get())) {
-    throw DirectoryUnusable(
-        "it holds no routes; build it with the routing sources: "
-        "tessarin-directory --download");
-  }
   return db;
+}
+
+}  // namespace
+
+std::vector<Connection> open_directory_file(const std::string& path,
+                                            size_t count) {
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) {
+    throw DirectoryUnusable(
+        "no such file; the console's directory is built by tessarin-directory "
+        "--download");
+  }
+  for (int opening = 0; opening < kOpenings; ++opening) {
+    const FileIdentity before = identity_of(path);
+    std::vector<Connection> connections;
+    connections.push_back(open_one(path));
+    if (!has_routes_table(connections[0].get())) {
+      throw DirectoryUnusable(
+          "it holds no routes; build it with the routing sources: "
+          "tessarin-directory --download");
+    }
+    while (connections.size() < count) connections.push_back(open_one(path));
+    // Once every connection reads, a writer waits for them all; a file
+    // unchanged until then is the one every connection reads.
+    if (identity_of(path) == before) return connections;
+  }
+  throw DirectoryUnusable("it kept changing while it was being opened");
 }
 
 size_t most_rows(const std::string& path) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "base/sqlite_handles.h"
 
@@ -17,11 +18,14 @@ class DirectoryUnusable : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// `path` opened read-only with one read transaction begun and its schema
-// read, so that everything read later sees the same directory. Throws
-// DirectoryUnusable when the file is missing, is no SQLite database or has
-// no `routes` table, Failure on another engine failure.
-Connection open_directory_file(const std::string& path);
+// `path` opened read-only `count` times (at least once), each connection
+// with a read transaction begun, all of the same directory: the file was
+// not replaced or written while they were opened, else they are opened
+// again. Throws DirectoryUnusable when the file is missing, is no SQLite
+// database, has no `routes` table or keeps changing, Failure on another
+// engine failure.
+std::vector<Connection> open_directory_file(const std::string& path,
+                                            size_t count);
 
 // An upper bound on the rows any table of the file at `path` can hold, for
 // reserving room; 0 when its size cannot be read.

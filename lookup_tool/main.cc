@@ -2,13 +2,16 @@
 // routes of the console's directory and writes the console's address
 // export for them. See help_text() for what it does.
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/failure.h"
@@ -35,6 +38,12 @@ struct OpenFile {
     if (fd > STDIN_FILENO) close(fd);
   }
 };
+
+// The threads that read the routes: the processor's, up to a few, past
+// which the file's reads gain nothing.
+size_t loading_threads() {
+  return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+}
 
 // Answers the lines of every file in order; returns the exit status.
 int answer_files(const tool::CommandLine& line, tool::LookupRun& run) {
@@ -79,14 +88,23 @@ int run(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   tool::Output output(STDOUT_FILENO);
   try {
-    tessarin::Connection db = tool::open_directory_file(line.db);
-    const tool::RouteTable routes(db.get(), tool::most_rows(line.db));
+    // The routes are read by a thread per connection; the first connection
+    // then serves the origins' rows for the rest of the run.
+    std::vector<tessarin::Connection> connections =
+        tool::open_directory_file(line.db, loading_threads());
+    std::vector<sqlite3*> handles;
+    for (const tessarin::Connection& connection : connections) {
+      handles.push_back(connection.get());
+    }
+    const tool::RouteTable routes(handles, tool::most_rows(line.db));
+    connections.resize(1);
+    sqlite3* const db = handles[0];
     if (routes.route_count() == 0) {
       throw tool::DirectoryUnusable(
           "its routes table is empty; build it with the routing sources: "
           "tessarin-directory --download");
     }
-    tool::OriginTails tails(db.get());
+    tool::OriginTails tails(db);
     tessarin::append_address_header(output.text(), tails.columns());
     tool::LookupRun lookups(routes, tails, output, stderr);
     const int status = answer_files(line, lookups);

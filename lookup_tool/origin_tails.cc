@@ -9,6 +9,9 @@ namespace tessarin::lookup_tool {
 namespace {
 
 constexpr int kInitialSlotBits = 12;
+// Room for the tails of a full directory's origins, reserved at once: it is
+// only address space until written, and it spares the copies of growing.
+constexpr size_t kReservedTailBytes = size_t{64} << 20;
 
 }  // namespace
 
@@ -16,7 +19,9 @@ OriginTails::OriginTails(sqlite3* db)
     : db_(db),
       reader_(db),
       slots_(size_t{1} << kInitialSlotBits),
-      shift_(64 - kInitialSlotBits) {}
+      shift_(64 - kInitialSlotBits) {
+  tails_.reserve(kReservedTailBytes);
+}
 
 void OriginTails::keep(int64_t asn, const DirectoryRow& row) {
   if (2 * (kept_ + 1) > slots_.size()) {

@@ -44,7 +44,11 @@ class OriginTails {
   }
   void prefetch_text(int64_t asn) const {
     const Slot& slot = slots_[find(asn)];
-    if (slot.size != kEmpty) __builtin_prefetch(tails_.data() + slot.begin);
+    if (slot.size == kEmpty) return;
+    // Every line of it: a row of several columns spans two or three.
+    const char* const text = tails_.data() + slot.begin;
+    for (size_t at = 0; at < slot.size; at += 64) __builtin_prefetch(text + at);
+    __builtin_prefetch(text + slot.size - 1);
   }
 
   // How many origins are read one by one before the rest are read at once.

@@ -29,7 +29,9 @@ class Output {
   // (SIGPIPE must be ignored), std::system_error on any other failure.
   void flush();
 
-  static constexpr size_t kPiece = size_t{1} << 20;
+  // Large enough that writing costs few calls, small enough to stay in the
+  // processor's cache between them.
+  static constexpr size_t kPiece = size_t{256} << 10;
 
  private:
   int fd_;

@@ -77,7 +77,8 @@ void PrefixFamily<Key>::add(Key first, int bits, uint32_t id) {
 // prefixes are disjoint or one holds the other), so every route ends
 // before the one below it does, and the intervals come out in order.
 template <typename Key>
-void PrefixFamily<Key>::finish(std::span<uint32_t> parents) {
+void PrefixFamily<Key>::finish(
+    const std::function<void(uint32_t, uint32_t)>& set_parent) {
   intervals_.clear();
   intervals_.reserve(2 * keys_.size() + 1);
   intervals_.push_back({Key{}, kNoRoute});
@@ -107,7 +108,8 @@ void PrefixFamily<Key>::finish(std::span<uint32_t> parents) {
   };
   for (size_t position = 0; position < keys_.size(); ++position) {
     close(&keys_[position]);
-    parents[ids_[position]] = holding.empty() ? kNoRoute : ids_[holding.back()];
+    set_parent(ids_[position],
+               holding.empty() ? kNoRoute : ids_[holding.back()]);
     open(keys_[position], ids_[position]);
     holding.push_back(position);
   }

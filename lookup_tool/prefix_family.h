@@ -8,6 +8,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -58,9 +59,9 @@ class PrefixFamily {
   void add(Key first, int bits, uint32_t id);
 
   // Builds the intervals and their index once every route is added, and
-  // sets parents[id] of each route to the id of the most specific route
-  // that holds it (kNoRoute for none).
-  void finish(std::span<uint32_t> parents);
+  // calls set_parent(id, parent) for each route with the id of the most
+  // specific route that holds it (kNoRoute for none).
+  void finish(const std::function<void(uint32_t, uint32_t)>& set_parent);
 
   // The id of the most specific route covering `address`, or kNoRoute.
   uint32_t longest_match(Key address) const;
@@ -79,6 +80,7 @@ class PrefixFamily {
   // The positions, in route order, of the routes whose first address lies
   // in [low, high]: [first, second).
   std::pair<size_t, size_t> starting_within(Key low, Key high) const;
+  Key key_at(size_t position) const { return keys_[position]; }
   uint32_t id_at(size_t position) const { return ids_[position]; }
   int bits_at(size_t position) const { return bits_[position]; }
 

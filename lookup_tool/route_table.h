@@ -1,7 +1,8 @@
 // Every route of the directory's `routes` table (base/routes_table.h) held
-// in memory, read in one scan, and the address search's two questions
-// answered from there: the most specific route covering a term, and the
-// routes inside a prefix, in the order the console's export lists them.
+// in memory, read in one pass over the table (route_loading.h), and the
+// address search's two questions answered from there: the most specific
+// route covering a term, and the routes inside a prefix, in the order the
+// console's export lists them.
 #ifndef TESSARIN_LOOKUP_TOOL_ROUTE_TABLE_H_
 #define TESSARIN_LOOKUP_TOOL_ROUTE_TABLE_H_
 
@@ -15,30 +16,19 @@
 #include <vector>
 
 #include "base/ip_prefix.h"
-#include "lookup_tool/huge_pages.h"
 #include "lookup_tool/prefix_family.h"
+#include "lookup_tool/route_loading.h"
 
 namespace tessarin::lookup_tool {
 
-// One origin of a route, as stored.
-struct StoredOrigin {
-  int64_t asn = 0;
-  int64_t peers = 0;
-  uint32_t rpki = 0;  // RouteTable::rpki_text's index; 0 where none is stored
-};
-
 class RouteTable {
  public:
-  // Reads every row of `routes` on `db` in the order of its key (first,
-  // bits, origin), the rows of one (first, bits) making one route with its
-  // origins in ascending order. Rows whose `first` is not 16 bytes, whose
-  // `bits` is out of range or whose `first` has bits set past `bits` are
-  // left out: no lookup of the console finds them either. `size_hint` is
-  // an upper bound on the rows, if known (0 if not). Throws Failure on an
-  // engine failure, a missing `routes` table included.
-  RouteTable(sqlite3* db, size_t size_hint);
+  // Reads every route of `routes` over `connections` (load_routes: one
+  // thread each), then builds each family's intervals. `size_hint` is an
+  // upper bound on the rows, if known (0 if not). Throws as load_routes.
+  RouteTable(std::span<sqlite3* const> connections, size_t size_hint);
 
-  size_t route_count() const { return routes_.size() - 1; }
+  size_t route_count() const { return route_count_; }
 
   // The most specific route covering the whole of `term`, or kNoRoute: an
   // IPv4 term is covered by IPv4 routes only, an IPv6 term by IPv6 routes.
@@ -62,10 +52,14 @@ class RouteTable {
       v6_.prefetch_intervals(v6_key(term.first));
     }
   }
-  void prefetch_route(uint32_t id) const { __builtin_prefetch(&routes_[id]); }
+  void prefetch_route(uint32_t id) const { __builtin_prefetch(&route(id)); }
   void prefetch_contents(uint32_t id) const {
-    __builtin_prefetch(&prefixes_[routes_[id].prefix_begin]);
-    __builtin_prefetch(&origins_[routes_[id].origin_begin]);
+    const RouteSegment& segment = segments_[id >> kSegmentShift];
+    const StoredRoute& stored = route(id);
+    const char* const prefix = segment.prefixes.data() + stored.prefix_begin;
+    __builtin_prefetch(prefix);
+    __builtin_prefetch(prefix + stored.prefix_size);
+    __builtin_prefetch(segment.origins.data() + stored.origin_begin);
   }
 
   // Calls visit(id) with each route inside prefix `term` (longer than it)
@@ -75,16 +69,21 @@ class RouteTable {
 
   // The route's prefix as stored, and its origins in ascending order.
   std::string_view prefix(uint32_t id) const {
-    const Route& route = routes_[id];
-    return {prefixes_.data() + route.prefix_begin, route.prefix_size};
+    const StoredRoute& stored = route(id);
+    return {
+        segments_[id >> kSegmentShift].prefixes.data() + stored.prefix_begin,
+        stored.prefix_size};
   }
   std::span<const StoredOrigin> origins(uint32_t id) const {
-    return {origins_.data() + routes_[id].origin_begin,
-            origins_.data() + routes_[id + 1].origin_begin};
+    const RouteSegment& segment = segments_[id >> kSegmentShift];
+    const StoredRoute* stored = &segment.routes[id & kPlaceMask];
+    return {segment.origins.data() + stored[0].origin_begin,
+            segment.origins.data() + stored[1].origin_begin};
   }
-  // The validation state as stored; empty where none is.
-  const std::string& rpki_text(const StoredOrigin& origin) const {
-    return rpki_texts_[origin.rpki];
+  // The validation state of one of route `id`'s origins as stored; empty
+  // where none is.
+  const std::string& rpki_text(uint32_t id, const StoredOrigin& origin) const {
+    return segments_[id >> kSegmentShift].rpki_texts[origin.rpki];
   }
 
   const PrefixFamily<V4Key>& v4() const { return v4_; }
@@ -93,20 +92,15 @@ class RouteTable {
   size_t memory_bytes() const;
 
  private:
-  struct Route {
-    uint32_t prefix_begin = 0;   // into prefixes_
-    uint32_t origin_begin = 0;   // into origins_; the next route's ends them
-    uint32_t parent = kNoRoute;  // the most specific route holding this one
-    uint16_t prefix_size = 0;
-    uint8_t bits = 0;  // as the family writes lengths
-  };
+  const StoredRoute& route(uint32_t id) const {
+    return segments_[id >> kSegmentShift].routes[id & kPlaceMask];
+  }
+  StoredRoute& route(uint32_t id) {
+    return segments_[id >> kSegmentShift].routes[id & kPlaceMask];
+  }
 
-  void read_rows(sqlite3* db);
-
-  HugeVector<Route> routes_;  // in key order, and one more past the last
-  HugeVector<char> prefixes_;
-  HugeVector<StoredOrigin> origins_;
-  std::vector<std::string> rpki_texts_{std::string()};
+  std::vector<RouteSegment> segments_;
+  size_t route_count_ = 0;
   PrefixFamily<V4Key> v4_;
   PrefixFamily<V6Key> v6_;
 };

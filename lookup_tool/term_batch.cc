@@ -79,7 +79,7 @@ void TermBatch::append_route(std::string_view text, uint32_t id) {
   const std::string_view prefix = routes_.prefix(id);
   for (const StoredOrigin& origin : routes_.origins(id)) {
     append_route_record(output_.text(), text, prefix, origin.peers,
-                        routes_.rpki_text(origin), tails_.of(origin.asn));
+                        routes_.rpki_text(id, origin), tails_.of(origin.asn));
   }
 }
 
