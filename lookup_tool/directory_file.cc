@@ -50,10 +50,11 @@ Connection open_one(const std::string& path) {
         (db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(opened)));
   }
   sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
-  // The routes are read once from end to end: mapped, their pages come
-  // straight from the file cache without a copy.
-  sqlite3_exec(db.get(), "PRAGMA mmap_size = 1073741824", nullptr, nullptr,
-               nullptr);
+  // Not mapped, whatever the engine's default: the routes are read once
+  // from end to end, where a mapping saves a copy of each page but costs a
+  // fault for it and counts the whole table in the program's memory, once
+  // for each connection.
+  sqlite3_exec(db.get(), "PRAGMA mmap_size = 0", nullptr, nullptr, nullptr);
   // The transaction holds its snapshot from the first read, the schema's.
   if (sqlite3_exec(db.get(), "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK ||
       !prepare(db.get(), "SELECT 1 FROM sqlite_schema")) {
