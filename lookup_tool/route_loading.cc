@@ -76,8 +76,8 @@ void bind_key(sqlite3* db, sqlite3_stmt* statement, int index,
 // parts of the two families.
 class SegmentReader {
  public:
-  SegmentReader(sqlite3* db, bool has_rpki, size_t segment, size_t size_hint,
-                LoadedRoutes& loaded)
+  SegmentReader(sqlite3* db, bool has_rpki, size_t segment, size_t threads,
+                size_t size_hint, LoadedRoutes& loaded)
       : db_(db),
         segment_(segment),
         routes_(loaded.segments[segment]),
@@ -95,10 +95,12 @@ class SegmentReader {
     from_ =
         prepare_directory_statement(db_, columns + "WHERE first >= ?1" + order);
     // Reserved room is only address space until written, so an upper
-    // bound costs nothing and spares the copies of growing by doubling.
-    routes_.routes.reserve(size_hint + 1);
-    routes_.origins.reserve(size_hint);
-    routes_.prefixes.reserve(size_hint * 20);
+    // bound costs nothing and spares the copies of growing by doubling;
+    // twice a thread's share, which the ranges handed out seldom exceed.
+    const size_t rows = std::min(size_hint, 2 * size_hint / threads);
+    routes_.routes.reserve(rows + 1);
+    routes_.origins.reserve(rows);
+    routes_.prefixes.reserve(rows * 20);
   }
 
   // Reads the rows whose first lies from `low` up to `high` (or the end).
@@ -213,8 +215,8 @@ LoadedRoutes load_routes(std::span<sqlite3* const> connections,
   std::vector<std::exception_ptr> failures(threads);
   const auto read_ranges = [&](size_t segment) {
     try {
-      SegmentReader reader(connections[segment], has_rpki, segment, size_hint,
-                           loaded);
+      SegmentReader reader(connections[segment], has_rpki, segment, threads,
+                           size_hint, loaded);
       for (size_t at; (at = next_range.fetch_add(1)) < starts.size();) {
         LoadedRoutes::Range& range = loaded.ranges[at];
         range.segment = segment;
