@@ -1,12 +1,13 @@
 # Fails when a source file includes a header of a folder its own folder may
 # not use, so that the layers stay as they are meant: base below everything,
 # lookups and page on base, server on all three, the directory builder on
-# base alone.
+# base alone, the lookup tool on lookups and base.
 # Usage: cmake -DROOT=dir -DFOLDER=name -DALLOWED=a,b -DSTAMP=file
 #        -P check_layers.cmake
 string(REPLACE "," ";" ALLOWED "${ALLOWED}")
 file(GLOB_RECURSE sources "${ROOT}/${FOLDER}/*.h" "${ROOT}/${FOLDER}/*.cc")
-set(layers base lookups page server directory_builder tests fuzz bench)
+set(layers base lookups page server directory_builder lookup_tool tests fuzz
+    bench)
 set(offences "")
 foreach(source ${sources})
   file(STRINGS "${source}" includes REGEX "^#include \"[a-z_]+/")

@@ -1,5 +1,5 @@
 # Installing, and the Debian package made from it by CPack (scripts/package):
-#   /usr/bin/                 tessarin, tessarin-directory
+#   /usr/bin/                 tessarin, tessarin-directory, tessarin-lookup
 #   /usr/share/man/man1/      their manual pages
 #   /usr/share/doc/tessarin/  README, copyright, changelog, the sample
 #                             directory's licence
@@ -21,6 +21,8 @@ configure_file(${CMAKE_SOURCE_DIR}/man/tessarin.1.in
                ${packaged_text_dir}/tessarin.1 @ONLY)
 configure_file(${CMAKE_SOURCE_DIR}/man/tessarin-directory.1.in
                ${packaged_text_dir}/tessarin-directory.1 @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/man/tessarin-lookup.1.in
+               ${packaged_text_dir}/tessarin-lookup.1 @ONLY)
 configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog.in
                ${packaged_text_dir}/changelog @ONLY)
 configure_file(${CMAKE_SOURCE_DIR}/README.md ${packaged_text_dir}/README.md
@@ -28,7 +30,8 @@ configure_file(${CMAKE_SOURCE_DIR}/README.md ${packaged_text_dir}/README.md
 
 find_program(GZIP_PROGRAM gzip REQUIRED)
 set(compressed_files "")
-foreach(name tessarin.1 tessarin-directory.1 changelog README.md)
+foreach(name tessarin.1 tessarin-directory.1 tessarin-lookup.1 changelog
+             README.md)
   add_custom_command(
     OUTPUT ${packaged_text_dir}/${name}.gz
     COMMAND ${GZIP_PROGRAM} -9nf --keep ${packaged_text_dir}/${name}
@@ -43,10 +46,11 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE
     GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-install(TARGETS tessarin tessarin-directory
+install(TARGETS tessarin tessarin-directory tessarin-lookup
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${packaged_text_dir}/tessarin.1.gz
               ${packaged_text_dir}/tessarin-directory.1.gz
+              ${packaged_text_dir}/tessarin-lookup.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${packaged_text_dir}/README.md.gz
               ${packaged_text_dir}/changelog.gz
@@ -58,7 +62,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/data/LICENSE
 install(FILES ${CMAKE_SOURCE_DIR}/data/sample_directory.sql
         DESTINATION ${CMAKE_INSTALL_DATADIR}/tessarin)
 
-# Installing only copies what is built: scripts/package builds the two
+# Installing only copies what is built: scripts/package builds the three
 # programs and the texts above, not the whole test suite that "all" holds.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
@@ -80,8 +84,10 @@ shows the prefixes an ASN announces, asked live from the RIPE Stat data API.
 It opens the browser on itself when it starts.
 
 tessarin-directory builds a full directory from files downloaded from the
-public registries (RIPE NCC, PeeringDB, ip-location-db). A sample directory
-of 379 ASNs comes with the package as SQL.")
+public registries (RIPE NCC, PeeringDB, ip-location-db) and RIPE NCC RIS's
+routing snapshots. tessarin-lookup looks up millions of IP addresses, one a
+line, in the directory's routes and writes the console's address export
+for them. A sample directory of 379 ASNs comes with the package as SQL.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)

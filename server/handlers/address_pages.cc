@@ -5,9 +5,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "base/csv.h"
 #include "base/search_fields.h"
 #include "base/text.h"
+#include "lookups/address_records.h"
 #include "lookups/address_search.h"
 #include "lookups/address_walk.h"
 #include "page/address_lines.h"
@@ -34,68 +34,42 @@ std::string notice_page(std::string_view term_list, std::string_view message) {
   return page_with(term_list, address_notice_html(message), "", 0);
 }
 
-// Each origin's directory row as the end of its records (",v1,v2,..."),
-// encoded once: the same few origins recur throughout a wide prefix. Held
-// for the whole export, so bounded by the origins the directory routes, not
-// by the size of the export.
+// Each origin's directory row as the end of its records, encoded once: the
+// same few origins recur throughout a wide prefix. Held for the whole
+// export, so bounded by the origins the directory routes, not by the size
+// of the export.
 class RowTails {
  public:
-  explicit RowTails(AddressWalk& walk) : walk_(walk) {
-    append_tail(no_row_, DirectoryRow(walk.columns().size()));
-  }
+  explicit RowTails(AddressWalk& walk) : walk_(walk) {}
   const std::string& of(int64_t origin) {
     auto [it, added] = tails_.try_emplace(origin);
-    if (added) append_tail(it->second, walk_.origin_row(origin));
+    if (added) append_origin_tail(it->second, walk_.origin_row(origin));
     return it->second;
   }
-  // The end of the record of a term that no route touches.
-  const std::string& none() const { return no_row_; }
 
  private:
-  static void append_tail(std::string& out, const DirectoryRow& row) {
-    for (const DirectoryValue& value : row) {
-      out += ',';
-      append_csv_value(out, value);
-    }
-  }
   AddressWalk& walk_;
   std::unordered_map<int64_t, std::string> tails_;
-  std::string no_row_;
 };
 
 void write_address_csv(AddressWalk& walk, const std::vector<AddressTerm>& terms,
                        BodySink& sink) {
   std::string& out = sink.text();
-  out += "query,prefix,peers,rpki";
-  for (const std::string& column : walk.columns()) {
-    out += ',';
-    append_csv_field(out, column);
-  }
-  out += "\r\n";
+  append_address_header(out, walk.columns());
   RowTails tails(walk);
   for (const AddressTerm& term : terms) {
     const size_t routes =
         walk.walk(term.prefix, [&](const AnnouncedRoute& route) {
           for (const RouteOrigin& origin : route.origins) {
-            append_csv_field(out, term.text);
-            out += ',';
-            append_csv_field(out, route.prefix);
-            out += ',';
-            append_number_text(out, origin.peers);
-            out += ',';
-            append_csv_field(out, origin.rpki);
-            out += tails.of(origin.origin);
-            out += "\r\n";
+            append_route_record(out, term.text, route.prefix, origin.peers,
+                                origin.rpki, tails.of(origin.origin));
           }
           sink.pass_on();
         });
     // A term no route touches still gets its record, so that the file
     // accounts for every term asked about.
     if (routes == 0) {
-      append_csv_field(out, term.text);
-      out += ",,,";
-      out += tails.none();
-      out += "\r\n";
+      append_untouched_record(out, term.text, walk.columns().size());
       sink.pass_on();
     }
   }

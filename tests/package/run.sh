@@ -4,8 +4,9 @@
 # Unpacks the package into a scratch root and checks its file list and
 # control fields, serves the packaged sample directory with the unpacked
 # tessarin on its fixed port 35001 and searches it over HTTP, runs the
-# unpacked tessarin-directory, renders both manual pages with man, and runs
-# lintian where it is installed (scripts/setup installs it). Exits non-zero
+# unpacked tessarin-directory and tessarin-lookup, renders the manual pages
+# with man, and runs lintian where it is installed (scripts/setup installs
+# it). Exits non-zero
 # when anything fails.
 set -euo pipefail
 
@@ -64,11 +65,13 @@ dpkg-deb -c "$deb" >"$work/contents"
 expected_files=(
   ./usr/bin/tessarin
   ./usr/bin/tessarin-directory
+  ./usr/bin/tessarin-lookup
   ./usr/share/doc/tessarin/README.md.gz
   ./usr/share/doc/tessarin/changelog.gz
   ./usr/share/doc/tessarin/copyright
   ./usr/share/doc/tessarin/sample_directory.LICENSE
   ./usr/share/man/man1/tessarin-directory.1.gz
+  ./usr/share/man/man1/tessarin-lookup.1.gz
   ./usr/share/man/man1/tessarin.1.gz
   ./usr/share/tessarin/sample_directory.sql
 )
@@ -160,9 +163,32 @@ built=$(sqlite3 "$work/built.db" 'SELECT asn, name, location FROM asn' || true)
 [[ $built == 'AS13335|CLOUDFLARENET - Cloudflare, Inc.|US' ]] ||
   fail "the built directory holds: $built"
 
+# --- The lookup tool ----------------------------------------------------------
+# A directory with one route, built by the unpacked tessarin-directory, and
+# an address looked up in it, one a line, and a line that is none.
+printf '13335 CLOUDFLARENET - Cloudflare, Inc., US\n' >"$work/asn.txt"
+printf '%% routes\n\n13335\t1.1.1.0/24\t300\n' >"$work/ris.txt"
+"$root/usr/bin/tessarin-directory" --out "$work/routed.db" \
+  --format ripe "$work/asn.txt" --format ris "$work/ris.txt" >/dev/null ||
+  fail "tessarin-directory could not build a directory with routes"
+lookup_status=0
+looked_up=$(printf '1.1.1.1\nnot-an-address\n' |
+  "$root/usr/bin/tessarin-lookup" --db "$work/routed.db" \
+    2>"$work/lookup.err") || lookup_status=$?
+((lookup_status == 1)) ||
+  fail "tessarin-lookup ended with status $lookup_status, not 1"
+record='1.1.1.1,1.1.1.0/24,300,,AS13335,"CLOUDFLARENET - Cloudflare, Inc.",'
+[[ $looked_up == "query,prefix,peers,rpki,asn,name,"*$'\r\n'"$record"* ]] ||
+  fail "tessarin-lookup wrote: $looked_up"
+[[ $(<"$work/lookup.err") == *"standard input:2: not an IP address"* ]] ||
+  fail "tessarin-lookup reported: $(<"$work/lookup.err")"
+[[ $("$root/usr/bin/tessarin-lookup" --version) == \
+  "tessarin-lookup (Tessarin) $version" ]] ||
+  fail "tessarin-lookup --version does not name $version"
+
 # --- The manual pages ------------------------------------------------------
 # As lintian renders them; groff and man report every problem on stderr.
-for page in tessarin tessarin-directory; do
+for page in tessarin tessarin-directory tessarin-lookup; do
   file="$root/usr/share/man/man1/$page.1.gz"
   if ! text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 \
       "$file" 2>"$work/man.err" | col -b); then

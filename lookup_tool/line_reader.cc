@@ -1,0 +1,99 @@
+#include "lookup_tool/line_reader.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace tessarin::lookup_tool {
+namespace {
+
+// Large enough that a read brings tens of thousands of lines, and at least
+// twice the longest line, so that an unfinished line never fills it.
+constexpr size_t kBlock = size_t{1} << 20;
+
+bool is_regular_file(int fd) {
+  struct stat status;
+  return fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+}  // namespace
+
+LineReader::LineReader(int fd, std::function<void()> before_wait)
+    : fd_(fd),
+      before_wait_(std::move(before_wait)),
+      regular_file_(is_regular_file(fd)),
+      buffer_(kBlock) {}
+
+bool LineReader::next(std::string_view& line) {
+  for (;;) {
+    char* const data = buffer_.data();
+    const size_t from = begin_ + scanned_;
+    const void* found = std::memchr(data + from, '\n', end_ - from);
+    if (found != nullptr) {
+      const size_t stop = static_cast<size_t>(static_cast<const char*>(found) -
+                                              static_cast<const char*>(data));
+      const size_t start = begin_;
+      begin_ = stop + 1;
+      scanned_ = 0;
+      if (skipping_) {
+        skipping_ = false;
+        continue;
+      }
+      line = std::string_view(data + start, stop - start);
+      ++line_number_;
+      return true;
+    }
+    scanned_ = end_ - begin_;
+    if (skipping_) {
+      begin_ = end_;
+      scanned_ = 0;
+    } else if (scanned_ >= kLongestLine) {
+      // The caller is done with the line before it asks for the next, which
+      // is when these bytes may be overwritten.
+      line = std::string_view(data + begin_, kLongestLine);
+      ++line_number_;
+      begin_ = end_;
+      scanned_ = 0;
+      skipping_ = true;
+      return true;
+    }
+    if (!fill()) {
+      if (skipping_ || end_ == begin_) return false;
+      // The last line, without an LF.
+      line = std::string_view(data + begin_, end_ - begin_);
+      ++line_number_;
+      begin_ = end_;
+      scanned_ = 0;
+      return true;
+    }
+  }
+}
+
+bool LineReader::fill() {
+  if (at_end_) return false;
+  if (begin_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  if (!regular_file_ && before_wait_) before_wait_();
+  for (;;) {
+    const ssize_t got = read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    if (got > 0) {
+      end_ += static_cast<size_t>(got);
+      return true;
+    }
+    if (got == 0) {
+      at_end_ = true;
+      return false;
+    }
+    if (errno != EINTR) {
+      throw ReadFailure(errno);
+    }
+  }
+}
+
+}  // namespace tessarin::lookup_tool

@@ -1,0 +1,59 @@
+// The lines of one input file, read in large blocks with read(2) and cut at
+// each LF with memchr: no allocation and no copy per line.
+#ifndef TESSARIN_LOOKUP_TOOL_LINE_READER_H_
+#define TESSARIN_LOOKUP_TOOL_LINE_READER_H_
+
+#include <cstddef>
+#include <functional>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace tessarin::lookup_tool {
+
+// A file could not be opened or read; code() says why.
+class ReadFailure : public std::system_error {
+ public:
+  explicit ReadFailure(int error)
+      : std::system_error(error, std::generic_category()) {}
+};
+
+class LineReader {
+ public:
+  // Reads file descriptor `fd`, which stays open afterwards. `before_wait`
+  // is called before each read that may have to wait for more input (on a
+  // pipe or terminal, not a regular file), so that the answers so far can
+  // go out first.
+  LineReader(int fd, std::function<void()> before_wait);
+
+  // Sets `line` to the next line without its LF (a CR before it is kept)
+  // and returns true, or returns false at the end of the input. A line
+  // longer than kLongestLine comes as its first kLongestLine bytes; the
+  // rest of it is skipped. Throws ReadFailure when a read fails.
+  bool next(std::string_view& line);
+
+  // The number of the line `next` gave last, counting from 1.
+  size_t line_number() const { return line_number_; }
+
+  static constexpr size_t kLongestLine = size_t{1} << 16;
+
+ private:
+  // Moves the unread bytes to the front and reads more after them; false
+  // at the end of the input.
+  bool fill();
+
+  int fd_;
+  std::function<void()> before_wait_;
+  bool regular_file_;
+  std::vector<char> buffer_;
+  size_t begin_ = 0;  // the unread bytes: [begin_, end_)
+  size_t end_ = 0;
+  size_t scanned_ = 0;  // bytes of the unread line known to hold no LF
+  bool at_end_ = false;
+  bool skipping_ = false;  // inside the rest of an overlong line
+  size_t line_number_ = 0;
+};
+
+}  // namespace tessarin::lookup_tool
+
+#endif  // TESSARIN_LOOKUP_TOOL_LINE_READER_H_

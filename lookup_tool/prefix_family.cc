@@ -1,0 +1,166 @@
+#include "lookup_tool/prefix_family.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace tessarin::lookup_tool {
+namespace {
+
+constexpr size_t kBuckets = size_t{1} << kBucketBits;
+// A bucket's intervals are walked one by one up to this many, searched by
+// halves beyond: most buckets of a real table hold one to three.
+constexpr uint32_t kLinearSteps = 8;
+
+uint64_t big_endian_64(const unsigned char* bytes) {
+  uint64_t value = 0;
+  for (int i = 0; i < 8; ++i) value = value << 8 | bytes[i];
+  return value;
+}
+
+// The key arithmetic of each family: the last address of a route, the
+// address after one (none past the family's end), and the buckets.
+V4Key last_of(V4Key first, int bits) {
+  return bits >= 32 ? first : first | (UINT32_MAX >> bits);
+}
+V6Key last_of(V6Key first, int bits) {
+  if (bits >= 128) return first;
+  if (bits >= 64) return {first.high, first.low | (UINT64_MAX >> (bits - 64))};
+  return {first.high | (UINT64_MAX >> bits), UINT64_MAX};
+}
+
+std::optional<V4Key> after(V4Key key) {
+  if (key == UINT32_MAX) return std::nullopt;
+  return key + 1;
+}
+std::optional<V6Key> after(V6Key key) {
+  if (key.low != UINT64_MAX) return V6Key{key.high, key.low + 1};
+  if (key.high == UINT64_MAX) return std::nullopt;
+  return V6Key{key.high + 1, 0};
+}
+
+V4Key bucket_start(size_t bucket, V4Key) {
+  return static_cast<V4Key>(bucket << (32 - kBucketBits));
+}
+V6Key bucket_start(size_t bucket, V6Key) {
+  return {static_cast<uint64_t>(bucket) << (64 - kBucketBits), 0};
+}
+
+}  // namespace
+
+V4Key v4_key(const Address16& address) {
+  return static_cast<V4Key>(address[12]) << 24 |
+         static_cast<V4Key>(address[13]) << 16 |
+         static_cast<V4Key>(address[14]) << 8 | address[15];
+}
+
+V6Key v6_key(const Address16& address) {
+  return {big_endian_64(address.data()), big_endian_64(address.data() + 8)};
+}
+
+template <typename Key>
+void PrefixFamily<Key>::reserve(size_t routes) {
+  keys_.reserve(routes);
+  bits_.reserve(routes);
+  ids_.reserve(routes);
+}
+
+template <typename Key>
+void PrefixFamily<Key>::add(Key first, int bits, uint32_t id) {
+  keys_.push_back(first);
+  bits_.push_back(static_cast<uint8_t>(bits));
+  ids_.push_back(id);
+}
+
+// One pass in route order with the chain of routes holding the current
+// address on a stack: a route opens an interval where it starts, and where
+// it ends the route below it on the stack takes over. Routes nest (two
+// prefixes are disjoint or one holds the other), so every route ends
+// before the one below it does, and the intervals come out in order.
+template <typename Key>
+void PrefixFamily<Key>::finish(
+    const std::function<void(uint32_t, uint32_t)>& set_parent) {
+  intervals_.clear();
+  intervals_.reserve(2 * keys_.size() + 1);
+  intervals_.push_back({Key{}, kNoRoute});
+  const auto open = [this](Key start, uint32_t id) {
+    Interval<Key>& last = intervals_.back();
+    if (last.start == start) {
+      // A route starting where another ended: the earlier interval is empty.
+      last.id = id;
+      if (intervals_.size() > 1 && intervals_[intervals_.size() - 2].id == id) {
+        intervals_.pop_back();
+      }
+    } else if (last.id != id) {
+      intervals_.push_back({start, id});
+    }
+  };
+  std::vector<size_t> holding;  // positions, outermost first
+  const auto close = [&](const Key* before) {
+    while (!holding.empty()) {
+      const size_t top = holding.back();
+      const Key last = last_of(keys_[top], bits_[top]);
+      if (before != nullptr && !(last < *before)) return;
+      holding.pop_back();
+      if (const std::optional<Key> next = after(last)) {
+        open(*next, holding.empty() ? kNoRoute : ids_[holding.back()]);
+      }
+    }
+  };
+  for (size_t position = 0; position < keys_.size(); ++position) {
+    close(&keys_[position]);
+    set_parent(ids_[position],
+               holding.empty() ? kNoRoute : ids_[holding.back()]);
+    open(keys_[position], ids_[position]);
+    holding.push_back(position);
+  }
+  close(nullptr);
+
+  index_.assign(kBuckets + 1, 0);
+  uint32_t at = 0;
+  const uint32_t last = static_cast<uint32_t>(intervals_.size() - 1);
+  for (size_t bucket = 0; bucket < kBuckets; ++bucket) {
+    const Key start = bucket_start(bucket, Key{});
+    while (at < last && !(start < intervals_[at + 1].start)) ++at;
+    index_[bucket] = at;
+  }
+  index_[kBuckets] = last;
+}
+
+template <typename Key>
+uint32_t PrefixFamily<Key>::longest_match(Key address) const {
+  const size_t bucket = bucket_of(address);
+  uint32_t at = index_[bucket];
+  const uint32_t bound = index_[bucket + 1];
+  if (bound - at <= kLinearSteps) {
+    while (at < bound && !(address < intervals_[at + 1].start)) ++at;
+    return intervals_[at].id;
+  }
+  const auto found = std::upper_bound(
+      intervals_.begin() + at + 1, intervals_.begin() + bound + 1, address,
+      [](const Key& key, const Interval<Key>& interval) {
+        return key < interval.start;
+      });
+  return (found - 1)->id;
+}
+
+template <typename Key>
+std::pair<size_t, size_t> PrefixFamily<Key>::starting_within(Key low,
+                                                             Key high) const {
+  const auto begin = std::lower_bound(keys_.begin(), keys_.end(), low);
+  const auto end = std::upper_bound(begin, keys_.end(), high);
+  return {static_cast<size_t>(begin - keys_.begin()),
+          static_cast<size_t>(end - keys_.begin())};
+}
+
+template <typename Key>
+size_t PrefixFamily<Key>::memory_bytes() const {
+  return keys_.size() * sizeof(Key) + bits_.size() +
+         ids_.size() * sizeof(uint32_t) +
+         intervals_.size() * sizeof(Interval<Key>) +
+         index_.size() * sizeof(uint32_t);
+}
+
+template class PrefixFamily<V4Key>;
+template class PrefixFamily<V6Key>;
+
+}  // namespace tessarin::lookup_tool

@@ -1,0 +1,253 @@
+#include "lookup_tool/route_loading.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+#include <string_view>
+#include <system_error>
+#include <thread>
+
+#include "base/sqlite_handles.h"
+#include "lookups/directory.h"
+
+namespace tessarin::lookup_tool {
+namespace {
+
+constexpr unsigned char kMappedHead[12] = {0, 0, 0, 0, 0,    0,
+                                           0, 0, 0, 0, 0xff, 0xff};
+
+// The first key of each range, ascending from the lowest: IPv6 below the
+// IPv4 block, the IPv4 block in 64 slices, IPv6 up to 2000::, the space
+// where IPv6 routes live (2000::/4) by its first byte, and the rest. More
+// ranges than threads, so that one that is slow to read is made up for by
+// the others taking more.
+std::vector<Address16> range_starts() {
+  std::vector<Address16> starts(1);
+  for (int slice = 0; slice < 64; ++slice) {
+    Address16& start = starts.emplace_back();
+    std::memcpy(start.data(), kMappedHead, 12);
+    start[12] = static_cast<unsigned char>(slice << 2);
+  }
+  starts.emplace_back()[9] = 1;  // ::1:0:0:0, the first past IPv4
+  for (int first = 0x20; first <= 0x30; ++first) {
+    starts.emplace_back()[0] = static_cast<unsigned char>(first);
+  }
+  return starts;
+}
+
+// Whether `routes` has the column of validation states, which directories
+// built before it lack.
+bool has_rpki_column(sqlite3* db) {
+  Statement statement = prepare_directory_statement(
+      db,
+      "SELECT 1 FROM pragma_table_info('routes') WHERE name = 'rpki' "
+      "COLLATE NOCASE");
+  return step_directory(db, statement.get(), "read routes");
+}
+
+// Whether `first` has no bit set past the first `bits`.
+bool host_bits_clear(const unsigned char* first, int bits) {
+  for (int i = bits / 8; i < 16; ++i) {
+    const int kept = std::clamp(bits - 8 * i, 0, 8);
+    const unsigned char host = kept == 8 ? 0 : 0xff >> kept;
+    if ((first[i] & host) != 0) return false;
+  }
+  return true;
+}
+
+std::string_view column_text(sqlite3_stmt* statement, int column) {
+  const auto* text =
+      reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+  if (text == nullptr) return {};
+  return {text, static_cast<size_t>(sqlite3_column_bytes(statement, column))};
+}
+
+void bind_key(sqlite3* db, sqlite3_stmt* statement, int index,
+              const Address16& key) {
+  const int code =
+      sqlite3_bind_blob(statement, index, key.data(),
+                        static_cast<int>(key.size()), SQLITE_STATIC);
+  if (code != SQLITE_OK) fail_directory(db, code, "bind address");
+}
+
+// One thread's reading: the ranges it is handed, into its segment and its
+// parts of the two families.
+class SegmentReader {
+ public:
+  SegmentReader(sqlite3* db, bool has_rpki, size_t segment, size_t threads,
+                size_t size_hint, LoadedRoutes& loaded)
+      : db_(db),
+        segment_(segment),
+        routes_(loaded.segments[segment]),
+        v4_(loaded.v4[segment]),
+        v6_(loaded.v6[segment]) {
+    // The rows in key order, which is how the table is stored: each range
+    // is one seek and a read to its end, columns in their stored order.
+    const std::string columns = std::string(
+                                    "SELECT first, bits, origin, "
+                                    "prefix, peers, ") +
+                                (has_rpki ? "rpki" : "NULL") + " FROM routes ";
+    const std::string order = " ORDER BY first, bits, origin";
+    between_ = prepare_directory_statement(
+        db_, columns + "WHERE first >= ?1 AND first < ?2" + order);
+    from_ =
+        prepare_directory_statement(db_, columns + "WHERE first >= ?1" + order);
+    // Reserved room is only address space until written, so an upper
+    // bound costs nothing and spares the copies of growing by doubling;
+    // twice a thread's share, which the ranges handed out seldom exceed.
+    const size_t rows = std::min(size_hint, 2 * size_hint / threads);
+    routes_.routes.reserve(rows + 1);
+    routes_.origins.reserve(rows);
+    routes_.prefixes.reserve(rows * 20);
+  }
+
+  // Reads the rows whose first lies from `low` up to `high` (or the end).
+  void read(const Address16& low, const Address16* high);
+
+  // Ends the segment with the record whose origin_begin ends the last
+  // route's origins.
+  void close() {
+    routes_.routes.push_back({static_cast<uint32_t>(routes_.prefixes.size()),
+                              static_cast<uint32_t>(routes_.origins.size()),
+                              kNoRoute, 0, 0});
+  }
+
+ private:
+  void add_route(const unsigned char* first, int bits, std::string_view prefix);
+  void add_origin(sqlite3_stmt* rows);
+
+  sqlite3* db_;
+  size_t segment_;
+  RouteSegment& routes_;
+  FamilyPart<V4Key>& v4_;
+  FamilyPart<V6Key>& v6_;
+  Statement between_;
+  Statement from_;
+  // The state of the row before, looked up again only when it changes.
+  std::string_view last_rpki_;
+  uint32_t last_rpki_index_ = 0;
+};
+
+void SegmentReader::read(const Address16& low, const Address16* high) {
+  sqlite3_stmt* rows = high != nullptr ? between_.get() : from_.get();
+  sqlite3_reset(rows);
+  bind_key(db_, rows, 1, low);
+  if (high != nullptr) bind_key(db_, rows, 2, *high);
+  unsigned char current[16] = {};
+  int current_bits = -1;
+  bool current_kept = false;
+  while (step_directory(db_, rows, "read routes")) {
+    const void* first = sqlite3_column_blob(rows, 0);
+    const int first_size = sqlite3_column_bytes(rows, 0);
+    const int bits = sqlite3_column_int(rows, 1);
+    if (first_size != 16 || bits < 0 || bits > 128) continue;
+    if (bits != current_bits || std::memcmp(first, current, 16) != 0) {
+      std::memcpy(current, first, 16);
+      current_bits = bits;
+      const std::string_view prefix = column_text(rows, 3);
+      current_kept =
+          host_bits_clear(current, bits) && prefix.size() <= UINT16_MAX;
+      if (current_kept) add_route(current, bits, prefix);
+    }
+    if (current_kept) add_origin(rows);
+  }
+  sqlite3_reset(rows);
+}
+
+void SegmentReader::add_route(const unsigned char* first, int bits,
+                              std::string_view prefix) {
+  const size_t place = routes_.routes.size();
+  if (place >= kPlaceMask) throw std::length_error("too many routes");
+  const uint32_t id = static_cast<uint32_t>(segment_ << kSegmentShift | place);
+  Address16 address;
+  std::memcpy(address.data(), first, 16);
+  const bool is_v4 =
+      bits >= kIpv4MappedBits && std::memcmp(first, kMappedHead, 12) == 0;
+  const int family_bits = is_v4 ? bits - kIpv4MappedBits : bits;
+  if (is_v4) {
+    v4_.keys.push_back(v4_key(address));
+    v4_.bits.push_back(static_cast<uint8_t>(family_bits));
+    v4_.ids.push_back(id);
+  } else {
+    v6_.keys.push_back(v6_key(address));
+    v6_.bits.push_back(static_cast<uint8_t>(family_bits));
+    v6_.ids.push_back(id);
+  }
+  routes_.routes.push_back({static_cast<uint32_t>(routes_.prefixes.size()),
+                            static_cast<uint32_t>(routes_.origins.size()),
+                            kNoRoute, static_cast<uint16_t>(prefix.size()),
+                            static_cast<uint8_t>(family_bits)});
+  routes_.prefixes.insert(routes_.prefixes.end(), prefix.begin(), prefix.end());
+}
+
+void SegmentReader::add_origin(sqlite3_stmt* rows) {
+  StoredOrigin origin;
+  origin.asn = sqlite3_column_int64(rows, 2);
+  origin.peers = sqlite3_column_int64(rows, 4);
+  const std::string_view state = column_text(rows, 5);
+  if (state != last_rpki_) {
+    std::vector<std::string>& texts = routes_.rpki_texts;
+    const auto known = std::find(texts.begin(), texts.end(), state);
+    last_rpki_index_ = static_cast<uint32_t>(known - texts.begin());
+    if (known == texts.end()) texts.emplace_back(state);
+    last_rpki_ = texts[last_rpki_index_];
+  }
+  origin.rpki = last_rpki_index_;
+  routes_.origins.push_back(origin);
+}
+
+}  // namespace
+
+LoadedRoutes load_routes(std::span<sqlite3* const> connections,
+                         size_t size_hint) {
+  const size_t threads =
+      std::clamp<size_t>(connections.size(), 1, kMostSegments);
+  const bool has_rpki = has_rpki_column(connections[0]);
+  const std::vector<Address16> starts = range_starts();
+  LoadedRoutes loaded;
+  loaded.segments.resize(threads);
+  loaded.v4.resize(threads);
+  loaded.v6.resize(threads);
+  loaded.ranges.resize(starts.size());
+  std::atomic<size_t> next_range{0};
+  std::vector<std::exception_ptr> failures(threads);
+  const auto read_ranges = [&](size_t segment) {
+    try {
+      SegmentReader reader(connections[segment], has_rpki, segment, threads,
+                           size_hint, loaded);
+      for (size_t at; (at = next_range.fetch_add(1)) < starts.size();) {
+        LoadedRoutes::Range& range = loaded.ranges[at];
+        range.segment = segment;
+        range.v4_begin = loaded.v4[segment].keys.size();
+        range.v6_begin = loaded.v6[segment].keys.size();
+        reader.read(starts[at],
+                    at + 1 < starts.size() ? &starts[at + 1] : nullptr);
+        range.v4_end = loaded.v4[segment].keys.size();
+        range.v6_end = loaded.v6[segment].keys.size();
+      }
+      reader.close();
+    } catch (...) {
+      failures[segment] = std::current_exception();
+      next_range = starts.size();  // the others stop at their next range
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;  // joined on every way out
+    for (size_t segment = 1; segment < threads; ++segment) {
+      try {
+        helpers.emplace_back(read_ranges, segment);
+      } catch (const std::system_error&) {
+        break;  // fewer threads read the ranges all the same
+      }
+    }
+    read_ranges(0);
+  }
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+  return loaded;
+}
+
+}  // namespace tessarin::lookup_tool

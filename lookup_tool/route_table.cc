@@ -1,0 +1,83 @@
+#include "lookup_tool/route_table.h"
+
+#include <exception>
+#include <thread>
+
+namespace tessarin::lookup_tool {
+namespace {
+
+// Appends to `family` the routes of `parts` range by range, so that it
+// holds them in key order.
+template <typename Key>
+void gather(const LoadedRoutes& loaded,
+            const std::vector<FamilyPart<Key>>& parts,
+            size_t LoadedRoutes::Range::*begin,
+            size_t LoadedRoutes::Range::*end, PrefixFamily<Key>& family) {
+  size_t count = 0;
+  for (const FamilyPart<Key>& part : parts) count += part.keys.size();
+  family.reserve(count);
+  for (const LoadedRoutes::Range& range : loaded.ranges) {
+    const FamilyPart<Key>& part = parts[range.segment];
+    for (size_t at = range.*begin; at < range.*end; ++at) {
+      family.add(part.keys[at], part.bits[at], part.ids[at]);
+    }
+  }
+}
+
+}  // namespace
+
+RouteTable::RouteTable(std::span<sqlite3* const> connections,
+                       size_t size_hint) {
+  {
+    LoadedRoutes loaded = load_routes(connections, size_hint);
+    gather(loaded, loaded.v4, &LoadedRoutes::Range::v4_begin,
+           &LoadedRoutes::Range::v4_end, v4_);
+    gather(loaded, loaded.v6, &LoadedRoutes::Range::v6_begin,
+           &LoadedRoutes::Range::v6_end, v6_);
+    segments_ = std::move(loaded.segments);
+  }
+  for (const RouteSegment& segment : segments_) {
+    if (!segment.routes.empty()) route_count_ += segment.routes.size() - 1;
+  }
+  // The two families' routes are distinct records, so each family's pass
+  // may set its parents beside the other's.
+  const auto set_parent = [this](uint32_t id, uint32_t parent) {
+    route(id).parent = parent;
+  };
+  std::exception_ptr failure;
+  {
+    std::jthread six([&] {
+      try {
+        v6_.finish(set_parent);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    });
+    v4_.finish(set_parent);
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+uint32_t RouteTable::covering(const IpPrefix& term) const {
+  uint32_t id = term.is_v4 ? v4_.longest_match(v4_key(term.first))
+                           : v6_.longest_match(v6_key(term.first));
+  // The most specific route holding the term's first address may lie
+  // inside the term; the routes holding it are its parents, longest first.
+  const int bits = term.length();
+  if (bits == (term.is_v4 ? 32 : 128)) return id;  // nothing is longer
+  while (id != kNoRoute && route(id).bits > bits) id = route(id).parent;
+  return id;
+}
+
+size_t RouteTable::memory_bytes() const {
+  size_t bytes = v4_.memory_bytes() + v6_.memory_bytes();
+  for (const RouteSegment& segment : segments_) {
+    bytes += segment.routes.size() * sizeof(StoredRoute) +
+             segment.prefixes.size() +
+             segment.origins.size() * sizeof(StoredOrigin);
+    for (const std::string& text : segment.rpki_texts) bytes += text.size();
+  }
+  return bytes;
+}
+
+}  // namespace tessarin::lookup_tool

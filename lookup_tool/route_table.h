@@ -1,0 +1,126 @@
+// Every route of the directory's `routes` table (base/routes_table.h) held
+// in memory, read in one pass over the table (route_loading.h), and the
+// address search's two questions answered from there: the most specific
+// route covering a term, and the routes inside a prefix, in the order the
+// console's export lists them.
+#ifndef TESSARIN_LOOKUP_TOOL_ROUTE_TABLE_H_
+#define TESSARIN_LOOKUP_TOOL_ROUTE_TABLE_H_
+
+#include <sqlite3.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/ip_prefix.h"
+#include "lookup_tool/prefix_family.h"
+#include "lookup_tool/route_loading.h"
+
+namespace tessarin::lookup_tool {
+
+class RouteTable {
+ public:
+  // Reads every route of `routes` over `connections` (load_routes: one
+  // thread each), then builds each family's intervals. `size_hint` is an
+  // upper bound on the rows, if known (0 if not). Throws as load_routes.
+  RouteTable(std::span<sqlite3* const> connections, size_t size_hint);
+
+  size_t route_count() const { return route_count_; }
+
+  // The most specific route covering the whole of `term`, or kNoRoute: an
+  // IPv4 term is covered by IPv4 routes only, an IPv6 term by IPv6 routes.
+  uint32_t covering(const IpPrefix& term) const;
+
+  // The steps of `covering` and of reading the route it finds, asked of the
+  // processor ahead of time for a batch of terms (PrefixFamily::
+  // prefetch_index): each needs the one before done, and the route's id
+  // for the last two.
+  void prefetch_index(const IpPrefix& term) const {
+    if (term.is_v4) {
+      v4_.prefetch_index(v4_key(term.first));
+    } else {
+      v6_.prefetch_index(v6_key(term.first));
+    }
+  }
+  void prefetch_intervals(const IpPrefix& term) const {
+    if (term.is_v4) {
+      v4_.prefetch_intervals(v4_key(term.first));
+    } else {
+      v6_.prefetch_intervals(v6_key(term.first));
+    }
+  }
+  void prefetch_route(uint32_t id) const { __builtin_prefetch(&route(id)); }
+  void prefetch_contents(uint32_t id) const {
+    const RouteSegment& segment = segments_[id >> kSegmentShift];
+    const StoredRoute& stored = route(id);
+    const char* const prefix = segment.prefixes.data() + stored.prefix_begin;
+    __builtin_prefetch(prefix);
+    __builtin_prefetch(prefix + stored.prefix_size);
+    __builtin_prefetch(segment.origins.data() + stored.origin_begin);
+  }
+
+  // Calls visit(id) with each route inside prefix `term` (longer than it)
+  // in address order, shorter first where two start together.
+  template <typename Visit>
+  void visit_inside(const IpPrefix& term, Visit&& visit) const;
+
+  // The route's prefix as stored, and its origins in ascending order.
+  std::string_view prefix(uint32_t id) const {
+    const StoredRoute& stored = route(id);
+    return {
+        segments_[id >> kSegmentShift].prefixes.data() + stored.prefix_begin,
+        stored.prefix_size};
+  }
+  std::span<const StoredOrigin> origins(uint32_t id) const {
+    const RouteSegment& segment = segments_[id >> kSegmentShift];
+    const StoredRoute* stored = &segment.routes[id & kPlaceMask];
+    return {segment.origins.data() + stored[0].origin_begin,
+            segment.origins.data() + stored[1].origin_begin};
+  }
+  // The validation state of one of route `id`'s origins as stored; empty
+  // where none is.
+  const std::string& rpki_text(uint32_t id, const StoredOrigin& origin) const {
+    return segments_[id >> kSegmentShift].rpki_texts[origin.rpki];
+  }
+
+  const PrefixFamily<V4Key>& v4() const { return v4_; }
+  const PrefixFamily<V6Key>& v6() const { return v6_; }
+  // The bytes the routes fill in memory, for the benchmarks.
+  size_t memory_bytes() const;
+
+ private:
+  const StoredRoute& route(uint32_t id) const {
+    return segments_[id >> kSegmentShift].routes[id & kPlaceMask];
+  }
+  StoredRoute& route(uint32_t id) {
+    return segments_[id >> kSegmentShift].routes[id & kPlaceMask];
+  }
+
+  std::vector<RouteSegment> segments_;
+  size_t route_count_ = 0;
+  PrefixFamily<V4Key> v4_;
+  PrefixFamily<V6Key> v6_;
+};
+
+template <typename Visit>
+void RouteTable::visit_inside(const IpPrefix& term, Visit&& visit) const {
+  const int bits = term.length();
+  const auto walk = [&](const auto& family, auto low, auto high) {
+    const auto [begin, end] = family.starting_within(low, high);
+    for (size_t at = begin; at < end; ++at) {
+      if (family.bits_at(at) > bits) visit(family.id_at(at));
+    }
+  };
+  if (term.is_v4) {
+    walk(v4_, v4_key(term.first), v4_key(term.last));
+  } else {
+    walk(v6_, v6_key(term.first), v6_key(term.last));
+  }
+}
+
+}  // namespace tessarin::lookup_tool
+
+#endif  // TESSARIN_LOOKUP_TOOL_ROUTE_TABLE_H_

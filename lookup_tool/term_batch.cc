@@ -1,0 +1,86 @@
+#include "lookup_tool/term_batch.h"
+
+#include <cstring>
+
+#include "lookups/address_records.h"
+
+namespace tessarin::lookup_tool {
+
+TermBatch::TermBatch(const RouteTable& routes, OriginTails& tails,
+                     Output& output)
+    : routes_(routes),
+      tails_(tails),
+      output_(output),
+      columns_(tails.columns().size()) {}
+
+void TermBatch::add(std::string_view text, const IpPrefix& term) {
+  if (text.size() > kLongestText) {
+    // Not a term parse_ip_prefix reads; answered on its own all the same.
+    answer();
+    write(text, term, routes_.covering(term));
+    return;
+  }
+  Pending& pending = pending_[count_++];
+  pending.term = term;
+  pending.size = static_cast<uint8_t>(text.size());
+  std::memcpy(pending.text, text.data(), text.size());
+  if (count_ == kSize) answer();
+}
+
+void TermBatch::answer() {
+  const auto batch = std::span(pending_).first(count_);
+  for (const Pending& pending : batch) routes_.prefetch_index(pending.term);
+  for (const Pending& pending : batch) {
+    routes_.prefetch_intervals(pending.term);
+  }
+  for (Pending& pending : batch) {
+    pending.route = routes_.covering(pending.term);
+    if (pending.route != kNoRoute) routes_.prefetch_route(pending.route);
+  }
+  for (const Pending& pending : batch) {
+    if (pending.route != kNoRoute) routes_.prefetch_contents(pending.route);
+  }
+  for (const Pending& pending : batch) {
+    if (pending.route == kNoRoute) continue;
+    for (const StoredOrigin& origin : routes_.origins(pending.route)) {
+      tails_.prefetch_slot(origin.asn);
+    }
+  }
+  for (const Pending& pending : batch) {
+    if (pending.route == kNoRoute) continue;
+    for (const StoredOrigin& origin : routes_.origins(pending.route)) {
+      tails_.prefetch_text(origin.asn);
+    }
+  }
+  // Emptied first: what follows may throw, and a batch is answered once.
+  count_ = 0;
+  for (const Pending& pending : batch) {
+    write(pending.view(), pending.term, pending.route);
+  }
+}
+
+void TermBatch::write(std::string_view text, const IpPrefix& term,
+                      uint32_t covering) {
+  bool touched = covering != kNoRoute;
+  if (touched) append_route(text, covering);
+  if (!term.is_address) {
+    routes_.visit_inside(term, [&](uint32_t id) {
+      append_route(text, id);
+      touched = true;
+      // A wide prefix may hold every route: its records go out as they come.
+      output_.flush_when_full();
+    });
+  }
+  if (!touched) append_untouched_record(output_.text(), text, columns_);
+  output_.flush_when_full();
+}
+
+void TermBatch::append_route(std::string_view text, uint32_t id) {
+  const std::string_view prefix = routes_.prefix(id);
+  for (const StoredOrigin& origin : routes_.origins(id)) {
+    append_route_record(output_.text(), text, prefix, origin.peers,
+                        routes_.rpki_text(id, origin), tails_.of(origin.asn));
+  }
+}
+
+}  // namespace tessarin::lookup_tool

@@ -1,0 +1,194 @@
+// tessarin-lookup against the console's address export on the same
+// directory file and the same terms: the same bytes, record for record, so
+// that a file from either can be joined with the other.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "lookup_tool/origin_tails.h"
+#include "tests/console_process.h"
+#include "tests/fixture_db.h"
+#include "tests/http_exchange.h"
+#include "tests/in_process_console.h"
+#include "tests/lookup_tool_process.h"
+#include "tests/route_fixture.h"
+#include "tests/vrp_fixture.h"
+
+namespace tessarin::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Origins in every stored form, one with a row twice over (the first
+// kept), several the directory lacks; routes with two origins, more
+// specifics inside more specifics, IPv6 beside IPv4.
+constexpr char kRows[] = R"sql(
+  CREATE TABLE asn (asn, name, type, location, routes_v4, routes_v6);
+  INSERT INTO asn VALUES
+    ('AS64496', 'Doc Net', 'NSP', 'NL', 3, 0),
+    ('as64497', 'Holder, "Big" Ltd.', 'Content', 'US', 1, 0),
+    (64498, 'Hijacker', NULL, '', 1, 0),
+    ('64500', 'Shared <One>', 'NSP', 'JP', 1, 1),
+    ('AS64520', 'Six Net', 'NSP', 'SE', 0, 2),
+    (64530.0, 'Real Number', 'NSP', 'DE', 1, 0);
+)sql";
+
+const std::vector<RouteLine> kRoutes = {
+    {64496, "192.0.2.0/24", 100},
+    {64496, "192.0.2.128/25", 90},
+    {64496, "192.0.2.192/26", 15},
+    {64497, "198.51.100.0/24", 200},
+    {64498, "198.51.100.0/24", 30},
+    {64499, "203.0.113.0/24", 40},
+    {64500, "100.64.0.0/10", 50},
+    {64500, "2001:db8:ff::/48", 11},
+    {64501, "10.1.0.0/16", 60},
+    {64502, "10.1.0.0/16", 61},
+    {64520, "2001:db8::/32", 400},
+    {64521, "2001:db8:1::/48", 80},
+    {64520, "2001:db8:1:8000::/49", 12},
+    {64530, "172.16.0.0/12", 70},
+    {64531, "0.0.0.0/0", 300},
+    {64532, "::/0", 20},
+    {64533, "2400::/12", 25},
+    {64534, "1.2.3.4/32", 9},
+};
+
+const std::vector<VrpLine> kVrps = {
+    {"192.0.2.0/22", 64496, 24, "ripe"},
+    {"198.51.100.0/24", 64497, 24, "arin"},
+    {"203.0.113.0/24", 0, 24, "apnic"},
+    {"2001:db8::/32", 64520, 48, "apnic"},
+    {"172.16.0.0/12", 64530, 12, "ripe"},
+};
+
+const std::vector<std::string> kTerms = {
+    "192.0.2.7",
+    "192.0.2.200",
+    "192.0.2.0/24",
+    "192.0.2.0/23",
+    "192.0.2.128/25",
+    "198.51.100.77",
+    "203.0.113.5/32",
+    "10.1.2.3",
+    "10.0.0.0/8",
+    "100.100.1.1",
+    "172.16.5.5",
+    "8.8.8.8",
+    "1.2.3.4",
+    "0.0.0.0/0",
+    "::ffff:198.51.100.7",
+    "::ffff:10.1.0.0/112",
+    "::ffff:0:0/96",
+    "2001:db8::1",
+    "2001:db8:1:8000::9",
+    "2001:db8::/32",
+    "2001:db8:0:1::/64",
+    "2001:db8:ff::1",
+    "2400:1::1",
+    "2a00::1",
+    "::/0",
+    "::1",
+    "::/8",
+    "3fff::/16",
+    "192.0.2.7",
+    "192.0.2.255/24",
+};
+
+// The console's export of `terms` on directory `file`, and the tool's
+// answer to the same terms, one a line.
+void expect_same_records(const fs::path& dir,
+                         const std::vector<std::string>& terms) {
+  std::string list;
+  std::string lines;
+  for (const std::string& term : terms) {
+    // Appended piece by piece: GCC 12 warns (-Wrestrict, a false positive)
+    // on some concatenations of temporaries.
+    if (!list.empty()) list += ' ';
+    list += term;
+    lines += term;
+    lines += '\n';
+  }
+  Settings settings;
+  settings.db_file = (dir / "asn.db").string();
+  InProcessConsole console(settings);
+  const HttpReply exported =
+      post_search(console.port(), "/export_csv", list, "IP");
+  ASSERT_EQ(exported.status, 200) << exported.body;
+  std::ofstream(dir / "terms.txt") << lines;
+  const LookupToolRun run = run_lookup_tool(dir, {"terms.txt"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, exported.body);
+  // Both files hold something to compare beyond the header.
+  EXPECT_GT(std::count(run.out.begin(), run.out.end(), '\n'),
+            static_cast<long>(terms.size()));
+}
+
+TEST(LookupToolExport, SameBytesAsTheConsoleExport) {
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path&)> write;
+  } cases[] = {
+      {"VRPs, index on asn",
+       [](const fs::path& file) {
+         run_sql(file, kRows);
+         write_routes(file, kRoutes);
+         write_vrps(file, kVrps);
+       }},
+      {"no VRPs, no index on asn: rows found by rowid",
+       [](const fs::path& file) {
+         run_sql(file, kRows);
+         write_routes(file, kRoutes, {true, false});
+       }},
+      {"no route_lengths table, rows without rowids",
+       [](const fs::path& file) {
+         run_sql(file,
+                 "CREATE TABLE asn (asn PRIMARY KEY, name, type, location, "
+                 "routes_v4, routes_v6) WITHOUT ROWID;"
+                 "INSERT INTO asn VALUES ('AS64496', 'Doc Net', 'NSP', 'NL', "
+                 "3, 0), ('AS64520', 'Six Net', 'NSP', 'SE', 0, 2);");
+         write_routes(file, kRoutes, {false, false});
+         write_vrps(file, kVrps);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    c.write(dir.path() / "asn.db");
+    expect_same_records(dir.path(), kTerms);
+  }
+}
+
+TEST(LookupToolExport, SameBytesWhenMostOriginsAreReadAtOnce) {
+  // More origins than the tool reads one by one before it reads the rest
+  // of the table at once; every other one has a row, in turns of forms.
+  const int origins =
+      3 * static_cast<int>(lookup_tool::OriginTails::kRowsReadAlone) / 2;
+  for (const bool indexed : {true, false}) {
+    SCOPED_TRACE(indexed ? "index on asn" : "no index");
+    TempDir dir;
+    const fs::path file = dir.path() / "asn.db";
+    std::string rows = "CREATE TABLE asn (asn, name, type, location); BEGIN;";
+    for (int i = 0; i < origins; i += 2) {
+      const std::string asn = std::to_string(70000 + i);
+      const char* const forms[][2] = {{"'AS", "'"}, {"", ""}, {"'", "'"}};
+      const auto& form = forms[i / 2 % 3];
+      rows += "INSERT INTO asn VALUES (";
+      rows.append(form[0]).append(asn).append(form[1]);
+      rows.append(", 'Net ").append(asn).append("', 'NSP', 'FI');");
+    }
+    run_sql(file, rows + "COMMIT;");
+    write_routes(file, host_routes(origins, 70000, origins, 40),
+                 {true, indexed});
+    expect_same_records(dir.path(),
+                        {"10.0.0.5", "10.0.0.0/8", "10.0.1.0/24", "10.0.0.5"});
+  }
+}
+
+}  // namespace
+}  // namespace tessarin::testing
