@@ -16,7 +16,6 @@
 #include "tests/in_process_console.h"
 #include "tests/lookup_tool_process.h"
 #include "tests/route_fixture.h"
-#include "tests/vrp_fixture.h"
 
 namespace tessarin::testing {
 namespace {
@@ -59,11 +58,11 @@ const std::vector<RouteLine> kRoutes = {
 };
 
 const std::vector<VrpLine> kVrps = {
-    {"192.0.2.0/22", 64496, 24, "ripe"},
-    {"198.51.100.0/24", 64497, 24, "arin"},
-    {"203.0.113.0/24", 0, 24, "apnic"},
-    {"2001:db8::/32", 64520, 48, "apnic"},
-    {"172.16.0.0/12", 64530, 12, "ripe"},
+    {64496, "192.0.2.0/22", 24, "ripe"},
+    {64497, "198.51.100.0/24", 24, "arin"},
+    {0, "203.0.113.0/24", 24, "apnic"},
+    {64520, "2001:db8::/32", 48, "apnic"},
+    {64530, "172.16.0.0/12", 12, "ripe"},
 };
 
 const std::vector<std::string> kTerms = {
