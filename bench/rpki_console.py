@@ -41,8 +41,8 @@ import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from address_search import candidates, equivalent_query  # noqa: E402
-from bench import (Console, machine, number, table,  # noqa: E402
-                   taking_turns)
+from bench import (Console, machine, median, number,  # noqa: E402
+                   table, taking_turns)
 
 SECTION = "## Origin validation on the page"
 
@@ -181,9 +181,12 @@ def run(binary, db, runs, folder):
         statement = equivalent_query(one, lengths)
         db_with = os.path.join(with_vrps, "asn.db")
 
+        parts = ([], [])
+
         def reference_one():
-            return (request(ports[0], "GET")[0] +
-                    open_query_close(db_with, statement))
+            parts[0].append(request(ports[0], "GET")[0])
+            parts[1].append(open_query_close(db_with, statement))
+            return parts[0][-1] + parts[1][-1]
 
         ours, reference = taking_turns(
             runs, lambda: request(ports[0], "POST", search_form([one]))[0],
@@ -192,7 +195,13 @@ def run(binary, db, runs, folder):
                      "GET / + sqlite3 open, longest-prefix match, close",
                      reference, ours / reference, "<= 1.5",
                      ours / reference <= 1.5))
-        notes.append("- The one address: %s, inside a route." % one)
+        without_one = taking_turns(
+            runs, lambda: request(ports[1], "POST", search_form([one]))[0])[0]
+        notes.append(
+            "- The one address: %s, inside a route. Its reference's parts "
+            "(medians): GET / %.4f s, sqlite3 %.4f s. The same page on the "
+            "directory without VRPs: %.4f s."
+            % (one, median(parts[0][1:]), median(parts[1][1:]), without_one))
     finally:
         for console in consoles:
             try:
