@@ -11,6 +11,7 @@
 
 #include "base/sqlite_handles.h"
 #include "lookups/directory.h"
+#include "lookups/route_lookup.h"
 
 namespace tessarin::lookup_tool {
 namespace {
@@ -35,16 +36,6 @@ std::vector<Address16> range_starts() {
     starts.emplace_back()[0] = static_cast<unsigned char>(first);
   }
   return starts;
-}
-
-// Whether `routes` has the column of validation states, which directories
-// built before it lack.
-bool has_rpki_column(sqlite3* db) {
-  Statement statement = prepare_directory_statement(
-      db,
-      "SELECT 1 FROM pragma_table_info('routes') WHERE name = 'rpki' "
-      "COLLATE NOCASE");
-  return step_directory(db, statement.get(), "read routes");
 }
 
 // Whether `first` has no bit set past the first `bits`.

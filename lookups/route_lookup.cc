@@ -10,16 +10,6 @@
 namespace tessarin {
 namespace {
 
-// Whether `routes` has the column of validation states, which directories
-// built before it lack.
-bool has_rpki_column(sqlite3* db) {
-  Statement statement = prepare_directory_statement(
-      db,
-      "SELECT 1 FROM pragma_table_info('routes') WHERE name = 'rpki' "
-      "COLLATE NOCASE");
-  return step_directory(db, statement.get(), "read routes");
-}
-
 void bind_address(sqlite3* db, sqlite3_stmt* statement, int index,
                   const Address16& address) {
   // The address outlives every step of the statement it is bound to.
@@ -76,6 +66,14 @@ bool has_table(sqlite3* db, std::string_view name) {
 }
 
 bool has_routes_table(sqlite3* db) { return has_table(db, "routes"); }
+
+bool has_rpki_column(sqlite3* db) {
+  Statement statement = prepare_directory_statement(
+      db,
+      "SELECT 1 FROM pragma_table_info('routes') WHERE name = 'rpki' "
+      "COLLATE NOCASE");
+  return step_directory(db, statement.get(), "read routes");
+}
 
 RouteLookup::RouteLookup(sqlite3* db) : db_(db) {
   if (has_table(db_, "route_lengths")) {

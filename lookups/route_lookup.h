@@ -62,6 +62,10 @@ struct TermMatch {
 // on an engine failure.
 bool has_routes_table(sqlite3* db);
 
+// True when its `routes` has the column of validation states, which
+// directories built before it lack. Throws Failure on an engine failure.
+bool has_rpki_column(sqlite3* db);
+
 // True when it has a table `table_name`, letter case aside. Throws Failure
 // on an engine failure.
 bool has_table(sqlite3* db, std::string_view table_name);
