@@ -17,13 +17,21 @@ namespace tessarin {
 // originate it), `max_length` the longest route it authorises as its family
 // writes lengths (24 for an IPv4 /24), `ta` its trust anchor ("" where the
 // source names none). `first` and `bits` are the routes table's lookup
-// columns (base/routes_table.h): the VRPs covering a route are point
-// lookups of (first, bits) at each length that occurs.
+// columns (base/routes_table.h). `enclosing_bits` is, for every row at a
+// start, the length of the longest VRP prefix that starts below it and holds
+// it (its start is `first` cut to that length), NULL when none does: since
+// prefixes nest or do not meet, the VRPs covering an address are among the
+// rows at the greatest start at or below it and at the starts this chains
+// to, a seek each.
 inline constexpr std::string_view kCreateVrpsTable =
     "CREATE TABLE vrps ("
     "prefix TEXT NOT NULL, asn INTEGER NOT NULL, max_length INTEGER NOT NULL, "
     "ta TEXT NOT NULL, first BLOB NOT NULL, bits INTEGER NOT NULL, "
+    "enclosing_bits INTEGER, "
     "PRIMARY KEY (first, bits, asn, max_length)) WITHOUT ROWID";
+
+// The column above, which directories of an earlier layout lack.
+inline constexpr std::string_view kEnclosingBitsColumn = "enclosing_bits";
 
 // The lengths (in the 16-byte form) that occur in `vrps`.
 inline constexpr std::string_view kCreateVrpLengthsTable =

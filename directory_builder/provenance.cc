@@ -10,7 +10,8 @@ namespace {
 
 // Raised whenever the merge rules or the tables change, so that a directory
 // that an older tool built from the same copies is still rebuilt.
-constexpr int kRulesRevision = 3;  // 2: routes; 3: VRPs and route states
+// 2: routes; 3: VRPs and route states; 4: the VRPs' enclosing lengths
+constexpr int kRulesRevision = 4;
 
 constexpr char kSchema[] =
     "CREATE TABLE directory_sources (name TEXT NOT NULL, url TEXT NOT NULL, "

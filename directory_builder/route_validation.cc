@@ -1,40 +1,14 @@
 #include "directory_builder/route_validation.h"
 
-#include <cstring>
+#include "directory_builder/address_key.h"
 
 namespace tessarin::directory_builder {
 namespace {
 
-// A 16-byte address as two big-endian numbers, compared as memcmp would.
-struct Key {
-  uint64_t high;
-  uint64_t low;
-  bool operator<(const Key& other) const {
-    return high != other.high ? high < other.high : low < other.low;
-  }
-  bool operator==(const Key&) const = default;
-};
-
-Key key_of(const Address16& address) {
-  uint64_t high, low;
-  std::memcpy(&high, address.data(), sizeof high);
-  std::memcpy(&low, address.data() + 8, sizeof low);
-  return {__builtin_bswap64(high), __builtin_bswap64(low)};
-}
-
-// The last address of the prefix of `bits` bits that starts at `first`.
-Key last_of(Key first, int bits) {
-  const auto host = [](int kept) {
-    return kept >= 64 ? uint64_t{0} : ~uint64_t{0} >> kept;
-  };
-  if (bits <= 64) return {first.high | host(bits), ~uint64_t{0}};
-  return {first.high, first.low | host(bits - 64)};
-}
-
 // The VRPs of one prefix (consecutive in key order) whose range the walk is
 // inside.
 struct OpenPrefix {
-  Key last;
+  AddressKey last;
   size_t begin;
   size_t end;
   bool is_v4;
@@ -42,7 +16,7 @@ struct OpenPrefix {
 
 // Prefixes either nest or do not meet, so the open ones form a chain, each
 // inside the one below it: leaving the top one's range may leave more.
-void close_before(std::vector<OpenPrefix>& open, Key at) {
+void close_before(std::vector<OpenPrefix>& open, AddressKey at) {
   while (!open.empty() && open.back().last < at) open.pop_back();
 }
 
@@ -61,9 +35,9 @@ RouteStates validate_routes(const RouteSet& routes, const VrpSet& vrps) {
   std::vector<CoveringVrp> covering;
   size_t next = 0;
   for (const StoredRoute& route : routes.routes()) {
-    const Key start = key_of(route.first);
+    const AddressKey start = key_of(route.first);
     while (next < list.size()) {
-      const Key first = key_of(list[next].first);
+      const AddressKey first = key_of(list[next].first);
       if (start < first || (first == start && list[next].bits > route.bits)) {
         break;
       }

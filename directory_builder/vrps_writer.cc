@@ -7,22 +7,24 @@
 #include "base/sqlite_handles.h"
 #include "directory_builder/atomic_writer.h"
 #include "directory_builder/record.h"
+#include "directory_builder/vrp_nesting.h"
 
 namespace tessarin::directory_builder {
 namespace {
 
 // Between two looks at `should_stop`.
 constexpr size_t kStopStride = 4096;
-constexpr size_t kColumns = 6;
-// Rows one INSERT statement stores: 64 rows of 6 values stay far below
+constexpr size_t kColumns = 7;
+// Rows one INSERT statement stores: 64 rows of 7 values stay far below
 // SQLite's limit on parameters.
 constexpr size_t kRowsPerInsert = 64;
 
 std::string insert_sql(size_t rows) {
   std::string sql =
-      "INSERT INTO vrps (prefix, asn, max_length, ta, first, bits) VALUES ";
+      "INSERT INTO vrps (prefix, asn, max_length, ta, first, bits, "
+      "enclosing_bits) VALUES ";
   for (size_t i = 0; i < rows; ++i) {
-    sql += i == 0 ? "(?, ?, ?, ?, ?, ?)" : ", (?, ?, ?, ?, ?, ?)";
+    sql += i == 0 ? "(?, ?, ?, ?, ?, ?, ?)" : ", (?, ?, ?, ?, ?, ?, ?)";
   }
   return sql;
 }
@@ -56,6 +58,7 @@ void write_vrps(sqlite3* db, const VrpSet& vrps,
   // Many rows to a statement: a statement's own start and end cost as much
   // as storing a row. The set holds each key once; a repeat fails the build.
   const std::vector<StoredVrp>& all = vrps.vrps();
+  const std::vector<int16_t> enclosing = enclosing_lengths(vrps);
   Statement batch = prepared(db, insert_sql(kRowsPerInsert).c_str());
   Statement single = prepared(db, insert_sql(1).c_str());
   size_t done = 0;
@@ -79,6 +82,11 @@ void write_vrps(sqlite3* db, const VrpSet& vrps,
       sqlite3_bind_blob(insert, at + 5, vrp.first.data(),
                         static_cast<int>(vrp.first.size()), SQLITE_STATIC);
       sqlite3_bind_int(insert, at + 6, vrp.bits);
+      if (const int16_t bits = enclosing[done + i]; bits != kNotEnclosed) {
+        sqlite3_bind_int(insert, at + 7, bits);
+      } else {
+        sqlite3_bind_null(insert, at + 7);
+      }
     }
     if (sqlite3_step(insert) != SQLITE_DONE) {
       fail(db, "VRP " + std::string(vrps.text(all[done])));

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/rpki_table.h"
 #include "lookups/directory.h"
 
 namespace tessarin {
@@ -55,24 +56,34 @@ std::vector<std::pair<Address16, Address16>> ranges_inside(
 
 }  // namespace
 
+namespace {
+
+// The engine answers from the schema it holds, with no statement to
+// prepare and run: SQLITE_ERROR means there is no such table (or column),
+// or that it is a view.
+bool in_schema(sqlite3* db, const std::string& table, const char* column) {
+  const int code =
+      sqlite3_table_column_metadata(db, "main", table.c_str(), column, nullptr,
+                                    nullptr, nullptr, nullptr, nullptr);
+  if (code == SQLITE_OK) return true;
+  if (code == SQLITE_ERROR) return false;
+  fail_directory(db, code, "read the schema");
+}
+
+}  // namespace
+
 bool has_table(sqlite3* db, std::string_view name) {
-  Statement statement = prepare_directory_statement(
-      db,
-      "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1 "
-      "COLLATE NOCASE");
-  sqlite3_bind_text(statement.get(), 1, name.data(),
-                    static_cast<int>(name.size()), SQLITE_STATIC);
-  return step_directory(db, statement.get(), "read routes");
+  return in_schema(db, std::string(name), nullptr);
+}
+
+bool has_column(sqlite3* db, std::string_view table, std::string_view column) {
+  return in_schema(db, std::string(table), std::string(column).c_str());
 }
 
 bool has_routes_table(sqlite3* db) { return has_table(db, "routes"); }
 
 bool has_rpki_column(sqlite3* db) {
-  Statement statement = prepare_directory_statement(
-      db,
-      "SELECT 1 FROM pragma_table_info('routes') WHERE name = 'rpki' "
-      "COLLATE NOCASE");
-  return step_directory(db, statement.get(), "read routes");
+  return has_column(db, "routes", kRpkiColumn);
 }
 
 RouteLookup::RouteLookup(sqlite3* db) : db_(db) {

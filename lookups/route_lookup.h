@@ -66,6 +66,10 @@ bool has_routes_table(sqlite3* db);
 // directories built before it lack. Throws Failure on an engine failure.
 bool has_rpki_column(sqlite3* db);
 
+// True when its table `table` has a column `column`, letter case aside.
+// Throws Failure on an engine failure.
+bool has_column(sqlite3* db, std::string_view table, std::string_view column);
+
 // True when it has a table `table_name`, letter case aside. Throws Failure
 // on an engine failure.
 bool has_table(sqlite3* db, std::string_view table_name);

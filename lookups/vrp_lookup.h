@@ -42,7 +42,18 @@ class VrpLookup {
   std::vector<Roa> covering(const IpPrefix& prefix);
 
  private:
+  // The two ways to the same VRPs: by the enclosing lengths the table keeps,
+  // or, in a table without them, by walking down from the address.
+  void covering_by_nesting(const IpPrefix& prefix, std::vector<Roa>& found);
+  void covering_by_walk(const IpPrefix& prefix, std::vector<Roa>& found);
+  // Adds the rows of `statement` at its current `start`, longest first,
+  // that cover `prefix`; leaves it past them. Returns the start's enclosing
+  // length, or -1 where none is stored.
+  int add_rows_at(sqlite3_stmt* statement, const Address16& start,
+                  const IpPrefix& prefix, std::vector<Roa>& found);
+
   sqlite3* db_;
+  bool nested_ = false;    // the table has enclosing_bits
   Statement at_or_below_;  // the rows of the greatest first at or below
   // The shortest VRP lengths that occur in IPv4 and in all (the 16-byte
   // form's bits): a walk that shares fewer bits than these is over.

@@ -2,10 +2,8 @@
 // routes.rpki against states worked out by hand, the vrps and vrp_lengths
 // tables, the asn table's valid and invalid counts, and the summary.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,32 +20,9 @@ namespace fs = std::filesystem;
 using ::tessarin::testing::builder_fixture;
 using ::tessarin::testing::TempDir;
 
-using Db = std::unique_ptr<sqlite3, decltype(&sqlite3_close)>;
-
-// Every row `sql` gives on the file `path`, its columns joined by "|",
-// NULL spelt out.
+// Every row `sql` gives on `path`, columns joined by "|".
 std::vector<std::string> rows(const fs::path& path, const std::string& sql) {
-  sqlite3* raw = nullptr;
-  sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
-  Db db(raw, sqlite3_close);
-  sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(db.get(), sql.c_str(), -1, &statement, nullptr) !=
-      SQLITE_OK) {
-    ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db.get());
-    return {};
-  }
-  std::vector<std::string> result;
-  while (sqlite3_step(statement) == SQLITE_ROW) {
-    std::string row;
-    for (int i = 0; i < sqlite3_column_count(statement); ++i) {
-      if (i > 0) row += "|";
-      const unsigned char* text = sqlite3_column_text(statement, i);
-      row += text ? reinterpret_cast<const char*>(text) : "NULL";
-    }
-    result.push_back(row);
-  }
-  sqlite3_finalize(statement);
-  return result;
+  return ::tessarin::testing::query_rows(path, sql);
 }
 
 // The names, the routes of riswhoisdump.rpki and the VRPs of vrps.json
@@ -130,25 +105,29 @@ TEST(DirectoryBuilderRpkiBuild, WritesEachDistinctVrpOnceInKeyOrder) {
   build_with_vrps(out);
   // The prefix as the source wrote it (host bits and the IPv4-mapped form
   // kept), the maximum length as its family counts it, the first trust
-  // anchor of a repeated VRP; ::/8 sorts first in the 16-byte form.
+  // anchor of a repeated VRP; ::/8 sorts first in the 16-byte form, and
+  // holds every IPv4 start in it: the enclosing length counts either family.
   EXPECT_EQ(
       rows(out,
-           "SELECT prefix, asn, max_length, ta, hex(first), bits FROM vrps"),
+           "SELECT prefix, asn, max_length, ta, hex(first), bits, "
+           "ifnull(enclosing_bits, '-') FROM vrps"),
       (std::vector<std::string>{
-          "::/8|6939|128|afrinic|00000000000000000000000000000000|8",
-          "10.0.0.0/16|15169|20|arin|00000000000000000000FFFF0A000000|112",
-          "100.64.1.0/24|4134|24|apnic|00000000000000000000FFFF64400100|120",
-          "172.16.0.0/12|0|24|ripe|00000000000000000000FFFFAC100000|108",
-          "192.168.0.0/16|0|24|ripe|00000000000000000000FFFFC0A80000|112",
-          "192.168.0.0/16|1299|24|ripe|00000000000000000000FFFFC0A80000|112",
+          "::/8|6939|128|afrinic|00000000000000000000000000000000|8|-",
+          "10.0.0.0/16|15169|20|arin|00000000000000000000FFFF0A000000|112|8",
+          "100.64.1.0/24|4134|24|apnic|00000000000000000000FFFF64400100|120|8",
+          "172.16.0.0/12|0|24|ripe|00000000000000000000FFFFAC100000|108|8",
+          "192.168.0.0/16|0|24|ripe|00000000000000000000FFFFC0A80000|112|8",
+          "192.168.0.0/16|1299|24|ripe|00000000000000000000FFFFC0A80000|112|8",
           "::ffff:198.18.0.0/111|65546|24|lacnic|"
-          "00000000000000000000FFFFC6120000|111",
-          "198.51.100.0/24|2200|24|ripe|00000000000000000000FFFFC6336400|120",
-          "198.51.100.77/24|2200|25|ripe|00000000000000000000FFFFC6336400|120",
-          "203.0.113.0/24|13335|24|apnic|00000000000000000000FFFFCB007100|120",
-          "2001:db8::/32|13335|48|ripe|20010DB8000000000000000000000000|32",
+          "00000000000000000000FFFFC6120000|111|8",
+          "198.51.100.0/24|2200|24|ripe|00000000000000000000FFFFC6336400|120|8",
+          "198.51.100.77/"
+          "24|2200|25|ripe|00000000000000000000FFFFC6336400|120|8",
+          "203.0.113.0/"
+          "24|13335|24|apnic|00000000000000000000FFFFCB007100|120|8",
+          "2001:db8::/32|13335|48|ripe|20010DB8000000000000000000000000|32|-",
           "2001:db8:ffff::/48|4294967295|128|arin|"
-          "20010DB8FFFF00000000000000000000|48",
+          "20010DB8FFFF00000000000000000000|48|32",
       }));
   EXPECT_EQ(rows(out, "SELECT group_concat(bits) FROM vrp_lengths"),
             (std::vector<std::string>{"8,32,48,108,111,112,120"}));
@@ -157,7 +136,8 @@ TEST(DirectoryBuilderRpkiBuild, WritesEachDistinctVrpOnceInKeyOrder) {
                  "pk FROM pragma_table_info('vrps')"),
             (std::vector<std::string>{"prefix TEXT 1 0", "asn INTEGER 1 3",
                                       "max_length INTEGER 1 4", "ta TEXT 1 0",
-                                      "first BLOB 1 1", "bits INTEGER 1 2"}));
+                                      "first BLOB 1 1", "bits INTEGER 1 2",
+                                      "enclosing_bits INTEGER 0 0"}));
 }
 
 TEST(DirectoryBuilderRpkiBuild, CountsValidAndInvalidRoutesPerAsn) {
@@ -283,7 +263,8 @@ TEST(DirectoryBuilderRpkiBuild, RouteFixtureValidatesAsTheBuilderDoes) {
   ::tessarin::testing::write_vrps(written, vrps);
   for (const char* sql :
        {"SELECT prefix, origin, peers, hex(first), bits, rpki FROM routes",
-        "SELECT prefix, asn, max_length, ta, hex(first), bits FROM vrps",
+        "SELECT prefix, asn, max_length, ta, hex(first), bits, enclosing_bits "
+        "FROM vrps",
         "SELECT bits FROM vrp_lengths"}) {
     SCOPED_TRACE(sql);
     EXPECT_EQ(rows(written, sql), rows(built, sql));

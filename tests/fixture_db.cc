@@ -31,6 +31,31 @@ void run_sql(const std::filesystem::path& path, std::string_view sql) {
   }
 }
 
+std::vector<std::string> query_rows(const fs::path& path,
+                                    const std::string& sql) {
+  sqlite3* raw = nullptr;
+  sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+  std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, sqlite3_close);
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db.get(), sql.c_str(), -1, &statement, nullptr) !=
+      SQLITE_OK) {
+    ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db.get());
+    return {};
+  }
+  std::vector<std::string> result;
+  while (sqlite3_step(statement) == SQLITE_ROW) {
+    std::string row;
+    for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+      if (i > 0) row += "|";
+      const unsigned char* text = sqlite3_column_text(statement, i);
+      row += text ? reinterpret_cast<const char*>(text) : "NULL";
+    }
+    result.push_back(row);
+  }
+  sqlite3_finalize(statement);
+  return result;
+}
+
 void install(const fs::path& dir,
              const std::function<void(const fs::path&)>& write) {
   fs::path fresh = dir / "asn.db.new";

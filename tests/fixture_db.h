@@ -18,6 +18,12 @@ namespace tessarin::testing {
 // std::runtime_error with the engine's message when a statement fails.
 void run_sql(const std::filesystem::path& path, std::string_view sql);
 
+// Every row `sql` gives on the file `path`, read only, its columns joined
+// by "|" and NULL spelt out; a statement the engine refuses is a test
+// failure and gives no rows.
+std::vector<std::string> query_rows(const std::filesystem::path& path,
+                                    const std::string& sql);
+
 // True when another connection can take the exclusive lock of database file
 // `path` at once: nothing left a connection with an unfinished read on it.
 bool exclusive_lock_free(const std::filesystem::path& path);

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -141,6 +142,28 @@ void write_vrps(const std::filesystem::path& path,
     sqlite3_reset(length.get());
     sqlite3_bind_int(length.get(), 1, prefix->bits);
     check(db.get(), sqlite3_step(length.get()), "INSERT INTO vrp_lengths");
+  }
+
+  // Each start's enclosing length, by brute force: the longest prefix of
+  // either family that starts below it and holds it.
+  Statement enclose =
+      prepare(db.get(), "UPDATE vrps SET enclosing_bits = ?1 WHERE first = ?2");
+  if (!enclose) throw std::runtime_error(sqlite3_errmsg(db.get()));
+  for (const ParsedVrp& inner : parsed) {
+    int enclosing = -1;
+    for (const ParsedVrp& outer : parsed) {
+      if (outer.prefix.first < inner.prefix.first &&
+          prefix_of(inner.prefix.first, outer.prefix.bits).first ==
+              outer.prefix.first) {
+        enclosing = std::max(enclosing, outer.prefix.bits);
+      }
+    }
+    if (enclosing < 0) continue;
+    sqlite3_reset(enclose.get());
+    sqlite3_bind_int(enclose.get(), 1, enclosing);
+    sqlite3_bind_blob(enclose.get(), 2, inner.prefix.first.data(), 16,
+                      SQLITE_TRANSIENT);
+    check(db.get(), sqlite3_step(enclose.get()), "UPDATE vrps");
   }
 
   Statement routes =
