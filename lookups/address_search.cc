@@ -60,20 +60,6 @@ AddressSearch search_addresses(const std::vector<AddressTerm>& terms,
     search.has_routes = false;
     return search;
   }
-  // The search reads pages scattered over the whole routes table, on a
-  // connection whose cache starts empty: mapped, they cost no read call and
-  // no copy each. Where the engine cannot map the file it reads as before.
-  sqlite3_exec(db.get(), "PRAGMA mmap_size = 1073741824", nullptr, nullptr,
-               nullptr);
-  // One read transaction for every statement of the search: otherwise each
-  // statement takes and drops the file's lock and checks the file anew,
-  // which costs more than its lookup. Closing the connection ends it on
-  // every path.
-  if (const int code =
-          sqlite3_exec(db.get(), "BEGIN", nullptr, nullptr, nullptr);
-      code != SQLITE_OK) {
-    fail_directory(db.get(), code, "begin reading");
-  }
   RouteLookup lookup(db.get());
   search.has_vrps = has_vrps_table(db.get());
   std::optional<VrpLookup> vrps;

@@ -7,15 +7,6 @@ namespace tessarin {
 AddressWalk::AddressWalk(const std::string& db_file)
     : db_(open_directory_for_reading(db_file)) {
   if (!has_routes_table(db_.get())) return;
-  // No memory map here, unlike the page's search: a walk reads the routes
-  // table from end to end in key order, which the engine's own reads serve
-  // as fast, and mapped pages would count against the console's memory for
-  // as long as the walk lasts.
-  if (const int code =
-          sqlite3_exec(db_.get(), "BEGIN", nullptr, nullptr, nullptr);
-      code != SQLITE_OK) {
-    fail_directory(db_.get(), code, "begin reading");
-  }
   lookup_ = std::make_unique<RouteLookup>(db_.get());
   rows_ = std::make_unique<OriginRowReader>(db_.get());
 }

@@ -188,14 +188,31 @@ void scan_directory(std::string_view search_term, std::string_view search_by,
   }
 }
 
+namespace {
+
+// One read transaction for every statement on the connection, the reading
+// of the schema included: otherwise each statement takes and drops the
+// file's lock and checks the file anew, which costs more than a lookup.
+// BEGIN itself reads nothing; the first statement takes the lock.
+void begin_reading(sqlite3* db) {
+  if (const int code = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+      code != SQLITE_OK) {
+    fail(db, code, "begin reading");
+  }
+}
+
+}  // namespace
+
 Connection open_directory_for_reading(const std::string& db_file) {
   Connection db = open_directory(db_file);
+  begin_reading(db.get());
   // Preparing any statement reads the schema, which is what fails on a file
   // that must be read as immutable.
   constexpr std::string_view kReadSchema = "SELECT 1 FROM sqlite_schema";
   Statement statement = prepare(db.get(), kReadSchema);
   if (!statement && needs_immutable_reading(db.get(), db_file)) {
     db = open_immutable(db_file);
+    begin_reading(db.get());
     statement = prepare(db.get(), kReadSchema);
   }
   if (!statement) {

@@ -33,7 +33,8 @@ void scan_directory(std::string_view search_term, std::string_view search_by,
                     const std::string& db_file);
 
 // The directory file opened the way the search opens it, for the searches
-// that run several statements on one connection: its schema already read,
+// that run several statements on one connection: inside one read
+// transaction, which closing the connection ends, its schema already read,
 // and reopened as immutable when that is the only way to read it. Throws
 // Failure (kind "DirectoryError ...") when it cannot be opened or read.
 Connection open_directory_for_reading(const std::string& db_file);
