@@ -5,8 +5,8 @@ DB is a full directory with VRPs: bench/rpki_build writes one, full.db in
 its work directory (build/bench-rpki/), from 120,000 ASNs, about 1.19
 million routes (each with its validation state, routes.rpki) and 800,000
 VRPs. The file is copied into two folders as asn.db: as it is ("with
-VRPs") and with the tables vrps and vrp_lengths dropped and the file
-vacuumed ("without"). A tessarin-dev is started in each, on a free port of
+VRPs") and with the tables vrps and vrp_lengths dropped ("without"), not
+vacuumed, so that both read the routes from the same pages. A tessarin-dev is started in each, on a free port of
 its own, with a stub xdg-open first on its PATH. Every request is made from
 this process with http.client, a fresh connection each (the console closes
 every connection), the whole answer read; measures take turns, a warm-up
@@ -138,7 +138,7 @@ def prepare(db, folder):
         folders.append(path)
     stripped = sqlite3.connect(os.path.join(folders[1], "asn.db"))
     stripped.executescript(
-        "DROP TABLE vrps; DROP TABLE vrp_lengths; VACUUM;")
+        "DROP TABLE vrps; DROP TABLE vrp_lengths;")
     stripped.close()
     return folders
 
@@ -252,9 +252,9 @@ def main():
     report = table(rows)
     notes.insert(0, "- Directory: %s routes, %s VRPs (%s, %s bytes); "
                  "without VRPs: the same file, vrps and vrp_lengths dropped, "
-                 "vacuumed." % (number(routes), number(vrps),
-                                os.path.basename(db),
-                                number(os.path.getsize(db))))
+                 "not vacuumed, so that both read the same routes pages."
+                 % (number(routes), number(vrps), os.path.basename(db),
+                    number(os.path.getsize(db))))
     notes.append("- Requests from Python's http.client, a fresh connection "
                  "each, the answer read whole; the measures take turns.")
     print(report)

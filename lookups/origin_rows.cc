@@ -133,8 +133,9 @@ std::optional<int64_t> stored_asn_number(const DirectoryValue& value) {
 OriginRows find_origin_rows(sqlite3* db, const std::vector<int64_t>& origins) {
   OriginRows found;
   found.rows.reserve(origins.size());
-  if (asn_is_indexed(db)) {
-    OriginRowReader reader(db);
+  // Whether the index is there is read once, by the reader.
+  OriginRowReader reader(db);
+  if (reader.indexed()) {
     found.columns = reader.columns();
     for (int64_t origin : origins) found.rows.push_back(reader.read(origin));
   } else {

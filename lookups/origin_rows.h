@@ -42,6 +42,9 @@ class OriginRowReader {
   // missing `asn` table included.
   explicit OriginRowReader(sqlite3* db);
 
+  // True when an index leads with the ASN column: reads are point lookups.
+  bool indexed() const { return indexed_; }
+
   // The names of every column of `asn`, as stored.
   const std::vector<std::string>& columns() const { return columns_; }
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "base/text.h"
 #include "lookups/curl_library.h"
 #include "lookups/prefix_answer.h"
-#include "base/text.h"
 
 namespace tessarin {
 namespace {
@@ -32,9 +32,9 @@ size_t collect_body(char* data, size_t size, size_t count, void* body) {
 }
 
 // Each wait for data may last the stall limit; an answer that keeps
-// delivering may take longer in all. libcurl's low-speed limit averages over a window, so a
-// trickling answer would fail it: the idle time is measured here instead,
-// from the moment a connection stands (connecting has its own limit).
+// delivering may take longer in all. libcurl's low-speed limit averages over a
+// window, so a trickling answer would fail it: the idle time is measured here
+// instead, from the moment a connection stands (connecting has its own limit).
 struct StallWatch {
   const CurlLibrary* library;
   CURL* handle;
@@ -154,12 +154,10 @@ PrefixLookup fetch_prefixes(std::string_view asn,
 
   CURLcode result = lib.easy_perform(raw);
   if (result != CURLE_OK) {
-    lookup.failure =
-        watch.stalled
-            ? "timed out: no data for " +
-                  seconds_text(service.stall_limit) +
-                  " seconds while reading the answer"
-            : describe(lib, result, error_detail);
+    lookup.failure = watch.stalled ? "timed out: no data for " +
+                                         seconds_text(service.stall_limit) +
+                                         " seconds while reading the answer"
+                                   : describe(lib, result, error_detail);
     return lookup;
   }
   long status = 0;

@@ -96,27 +96,39 @@ RouteLookup::RouteLookup(sqlite3* db) : db_(db) {
   } else {
     for (int bits = 128; bits >= 0; --bits) lengths_.push_back(bits);
   }
-  const std::string columns = has_rpki_column(db_)
-                                  ? "prefix, origin, peers, rpki"
+  columns_ = has_rpki_column(db_) ? "prefix, origin, peers, rpki"
                                   : "prefix, origin, peers, NULL";
   at_ = prepare_directory_statement(
-      db_, "SELECT " + columns +
+      db_, "SELECT " + columns_ +
                " FROM routes WHERE first = ?1 AND bits = ?2 ORDER BY origin");
   before_ = prepare_directory_statement(
       db_,
       "SELECT first FROM routes WHERE first <= ?1 ORDER BY first DESC "
       "LIMIT 1");
-  inside_ = prepare_directory_statement(
-      db_,
-      "SELECT " + columns +
-          ", first, bits FROM routes WHERE first BETWEEN ?1 AND ?2 AND bits > "
-          "?3 ORDER BY first, bits, origin");
+}
+
+// Prepared on first use: most searches are of addresses alone, and a
+// statement's preparing costs about what a lookup does.
+sqlite3_stmt* RouteLookup::inside_statement() {
+  if (!inside_) {
+    inside_ = prepare_directory_statement(
+        db_, "SELECT " + columns_ +
+                 ", first, bits FROM routes WHERE first BETWEEN ?1 AND ?2 AND "
+                 "bits > ?3 ORDER BY first, bits, origin");
+  }
+  return inside_.get();
+}
+
+sqlite3_stmt* RouteLookup::count_statement() {
   // A route with several origins is several rows of one (first, bits); the
   // key's order brings them together, so counting them once needs no sort.
-  count_ = prepare_directory_statement(
-      db_,
-      "SELECT count(*) FROM (SELECT DISTINCT first, bits FROM routes "
-      "WHERE first BETWEEN ?1 AND ?2 AND bits > ?3)");
+  if (!count_) {
+    count_ = prepare_directory_statement(
+        db_,
+        "SELECT count(*) FROM (SELECT DISTINCT first, bits FROM routes "
+        "WHERE first BETWEEN ?1 AND ?2 AND bits > ?3)");
+  }
+  return count_.get();
 }
 
 TermMatch RouteLookup::match(const IpPrefix& term, size_t max_more_specifics) {
@@ -204,7 +216,7 @@ std::optional<AnnouncedRoute> RouteLookup::covering_route(
 void RouteLookup::visit_inside(
     const IpPrefix& term,
     const std::function<bool(const AnnouncedRoute&)>& visit) {
-  sqlite3_stmt* statement = inside_.get();
+  sqlite3_stmt* statement = inside_statement();
   // Reset on every way out, a throwing `visit` included, so that the
   // statement holds no page of the table once the walk is over.
   struct ResetOnExit {
@@ -253,7 +265,7 @@ size_t RouteLookup::count_inside(const IpPrefix& term) {
     return it->second;
   }
   size_t count = 0;
-  sqlite3_stmt* statement = count_.get();
+  sqlite3_stmt* statement = count_statement();
   for (const auto& [low, high] : ranges_inside(term)) {
     sqlite3_reset(statement);
     bind_address(db_, statement, 1, low);

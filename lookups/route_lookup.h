@@ -106,13 +106,16 @@ class RouteLookup {
 
  private:
   int longest_possible_cover(const IpPrefix& term);
+  sqlite3_stmt* inside_statement();
+  sqlite3_stmt* count_statement();
 
   sqlite3* db_;
   std::vector<int> lengths_;  // longest first
+  std::string columns_;       // those a route's rows are read with
   Statement at_;              // the rows of one (first, bits)
   Statement before_;          // the greatest first at or below an address
-  Statement inside_;          // the rows of a range of first, longer bits
-  Statement count_;           // the routes of a range of first, longer bits
+  Statement inside_;  // the rows of a range of first, longer bits; lazily
+  Statement count_;   // the routes of a range of first, longer bits; lazily
   std::map<std::pair<Address16, int>, size_t> counted_;
 };
 

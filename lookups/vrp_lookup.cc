@@ -11,27 +11,27 @@ namespace tessarin {
 bool has_vrps_table(sqlite3* db) { return has_table(db, "vrps"); }
 
 VrpLookup::VrpLookup(sqlite3* db) : db_(db) {
-  // Any length of 96 bits or more may be an IPv4 one; the least of those
-  // bounds the IPv4 lengths from below, and the least of all every length.
-  if (has_table(db_, "vrp_lengths")) {
-    Statement bounds = prepare_directory_statement(
-        db_,
-        "SELECT (SELECT min(bits) FROM vrp_lengths WHERE bits >= 96), "
-        "(SELECT min(bits) FROM vrp_lengths)");
-    if (step_directory(db_, bounds.get(), "read ROAs")) {
-      if (sqlite3_column_type(bounds.get(), 0) != SQLITE_NULL) {
-        shortest_v4_ = sqlite3_column_int(bounds.get(), 0);
-      }
-      if (sqlite3_column_type(bounds.get(), 1) != SQLITE_NULL) {
-        shortest_ = sqlite3_column_int(bounds.get(), 1);
-      }
-    }
-  }
   nested_ = has_column(db_, "vrps", kEnclosingBitsColumn);
   at_or_below_ = prepare_directory_statement(
       db_, std::string("SELECT first, bits, prefix, asn, max_length, ta, ") +
                (nested_ ? "enclosing_bits" : "NULL") +
                " FROM vrps WHERE first <= ?1 ORDER BY first DESC, bits DESC");
+  // The walk stops at the shortest lengths that occur. Any length of 96
+  // bits or more may be an IPv4 one; the least of those bounds the IPv4
+  // lengths from below, and the least of all every length.
+  if (nested_ || !has_table(db_, "vrp_lengths")) return;
+  Statement bounds = prepare_directory_statement(
+      db_,
+      "SELECT (SELECT min(bits) FROM vrp_lengths WHERE bits >= 96), "
+      "(SELECT min(bits) FROM vrp_lengths)");
+  if (step_directory(db_, bounds.get(), "read ROAs")) {
+    if (sqlite3_column_type(bounds.get(), 0) != SQLITE_NULL) {
+      shortest_v4_ = sqlite3_column_int(bounds.get(), 0);
+    }
+    if (sqlite3_column_type(bounds.get(), 1) != SQLITE_NULL) {
+      shortest_ = sqlite3_column_int(bounds.get(), 1);
+    }
+  }
 }
 
 std::vector<Roa> VrpLookup::covering(const IpPrefix& prefix) {
