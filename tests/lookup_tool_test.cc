@@ -137,9 +137,10 @@ TEST(LookupTool, ReadsLinesAcrossItsReadsWhole) {
   std::string input;
   std::string expected = kHeader;
   for (int i = 0; i < 150000; ++i) {
-    const std::string term = i % 3 == 0   ? "10.0.1." + std::to_string(i % 256)
-                             : i % 3 == 1 ? "2001:db8::" + std::to_string(i % 10000)
-                                          : "#comment " + std::to_string(i);
+    const std::string term = i % 3 == 0 ? "10.0.1." + std::to_string(i % 256)
+                             : i % 3 == 1
+                                 ? "2001:db8::" + std::to_string(i % 10000)
+                                 : "#comment " + std::to_string(i);
     input += term + (i % 2 == 0 ? "\r\n" : "\n");
     if (i % 3 == 0) expected += term + kNarrow;
     if (i % 3 == 1) expected += term + kSix;
@@ -161,7 +162,7 @@ TEST(LookupTool, HelpVersionAndWrongCommandLines) {
   } cases[] = {
       {{"--help"}, 0, lookup_tool::help_text(), ""},
       {{"-h", "terms.txt"}, 0, lookup_tool::help_text(), ""},
-      {{"--version"}, 0, "tessarin-lookup (Tessarin) 2.0.0\n", ""},
+      {{"--version"}, 0, lookup_tool::version_text(), ""},
       {{"--bogus"},
        2,
        "",
@@ -181,6 +182,9 @@ TEST(LookupTool, HelpVersionAndWrongCommandLines) {
   }
   EXPECT_NE(lookup_tool::help_text().find("Usage: tessarin-lookup [--db FILE]"),
             std::string::npos);
+  // The version is CMake's (the package test holds it to the package's).
+  EXPECT_EQ(lookup_tool::version_text().substr(0, 27),
+            "tessarin-lookup (Tessarin) ");
 }
 
 TEST(LookupTool, RefusesADirectoryItCannotUseBeforeAnyOutput) {
