@@ -6,6 +6,7 @@
 #include "base/sqlite_handles.h"
 #include "directory_builder/atomic_writer.h"
 #include "directory_builder/record.h"
+#include "directory_builder/table_writing.h"
 
 namespace tessarin::directory_builder {
 namespace {
@@ -14,40 +15,25 @@ namespace {
 // milliseconds, and a million rows do not pay a call each.
 constexpr size_t kStopStride = 4096;
 
-[[noreturn]] void fail(sqlite3* db, const std::string& what) {
-  throw OutputError("cannot write the routes (" + what +
-                    "): " + sqlite3_errmsg(db));
-}
-
-void exec(sqlite3* db, std::string_view sql) {
-  const std::string text(sql);
-  if (sqlite3_exec(db, text.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-    fail(db, text);
-  }
-}
-
-Statement prepared(sqlite3* db, const char* sql) {
-  Statement statement = prepare(db, sql);
-  if (!statement) fail(db, sql);
-  return statement;
-}
+constexpr std::string_view kSubject = "the routes";
 
 }  // namespace
 
 void write_routes(sqlite3* db, const RouteSet& routes,
                   std::span<const RpkiState> states,
                   const std::function<bool()>& should_stop) {
-  exec(db, kCreateRoutesTable);
-  exec(db, kCreateRouteLengthsTable);
+  exec_writing(db, kSubject, kCreateRoutesTable);
+  exec_writing(db, kSubject, kCreateRouteLengthsTable);
 
   // In key order every row lands at the end of the table's B-tree, so the
   // insert never splits a page in the middle or revisits an old one. The
   // set holds each key once; a repeat would be a fault here, and fails the
   // build rather than passing unseen.
-  Statement insert =
-      prepared(db, ("INSERT INTO routes (prefix, origin, peers, first, bits, " +
-                    std::string(kRpkiColumn) + ") VALUES (?, ?, ?, ?, ?, ?)")
-                       .c_str());
+  Statement insert = prepare_writing(
+      db, kSubject,
+      ("INSERT INTO routes (prefix, origin, peers, first, bits, " +
+       std::string(kRpkiColumn) + ") VALUES (?, ?, ?, ?, ?, ?)")
+          .c_str());
   sqlite3_stmt* row = insert.get();
   size_t written = 0;
   for (const StoredRoute& route : routes.routes()) {
@@ -66,16 +52,17 @@ void write_routes(sqlite3* db, const RouteSet& routes,
                       static_cast<int>(route.first.size()), SQLITE_STATIC);
     sqlite3_bind_int(row, 5, route.bits);
     if (sqlite3_step(row) != SQLITE_DONE) {
-      fail(db, "route " + std::string(text));
+      fail_writing(db, kSubject, "route " + std::string(text));
     }
     sqlite3_reset(row);
   }
 
-  Statement length =
-      prepared(db, "INSERT INTO route_lengths (bits) VALUES (?)");
+  Statement length = prepare_writing(
+      db, kSubject, "INSERT INTO route_lengths (bits) VALUES (?)");
   for (int bits : routes.lengths()) {
     sqlite3_bind_int(length.get(), 1, bits);
-    if (sqlite3_step(length.get()) != SQLITE_DONE) fail(db, "route_lengths");
+    if (sqlite3_step(length.get()) != SQLITE_DONE)
+      fail_writing(db, kSubject, "route_lengths");
     sqlite3_reset(length.get());
   }
 }

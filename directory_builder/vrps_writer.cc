@@ -7,6 +7,7 @@
 #include "base/sqlite_handles.h"
 #include "directory_builder/atomic_writer.h"
 #include "directory_builder/record.h"
+#include "directory_builder/table_writing.h"
 #include "directory_builder/vrp_nesting.h"
 
 namespace tessarin::directory_builder {
@@ -29,38 +30,23 @@ std::string insert_sql(size_t rows) {
   return sql;
 }
 
-[[noreturn]] void fail(sqlite3* db, const std::string& what) {
-  throw OutputError("cannot write the VRPs (" + what +
-                    "): " + sqlite3_errmsg(db));
-}
-
-void exec(sqlite3* db, std::string_view sql) {
-  const std::string text(sql);
-  if (sqlite3_exec(db, text.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-    fail(db, text);
-  }
-}
-
-Statement prepared(sqlite3* db, const char* sql) {
-  Statement statement = prepare(db, sql);
-  if (!statement) fail(db, sql);
-  return statement;
-}
+constexpr std::string_view kSubject = "the VRPs";
 
 }  // namespace
 
 void write_vrps(sqlite3* db, const VrpSet& vrps,
                 const std::function<bool()>& should_stop) {
-  exec(db, kCreateVrpsTable);
-  exec(db, kCreateVrpLengthsTable);
+  exec_writing(db, kSubject, kCreateVrpsTable);
+  exec_writing(db, kSubject, kCreateVrpLengthsTable);
 
   // In key order, as the routes: every row lands at the end of the B-tree.
   // Many rows to a statement: a statement's own start and end cost as much
   // as storing a row. The set holds each key once; a repeat fails the build.
   const std::vector<StoredVrp>& all = vrps.vrps();
   const std::vector<int16_t> enclosing = enclosing_lengths(vrps);
-  Statement batch = prepared(db, insert_sql(kRowsPerInsert).c_str());
-  Statement single = prepared(db, insert_sql(1).c_str());
+  Statement batch =
+      prepare_writing(db, kSubject, insert_sql(kRowsPerInsert).c_str());
+  Statement single = prepare_writing(db, kSubject, insert_sql(1).c_str());
   size_t done = 0;
   while (done < all.size()) {
     const bool whole = all.size() - done >= kRowsPerInsert;
@@ -89,7 +75,7 @@ void write_vrps(sqlite3* db, const VrpSet& vrps,
       }
     }
     if (sqlite3_step(insert) != SQLITE_DONE) {
-      fail(db, "VRP " + std::string(vrps.text(all[done])));
+      fail_writing(db, kSubject, "VRP " + std::string(vrps.text(all[done])));
     }
     sqlite3_reset(insert);
     const size_t before = done;
@@ -99,10 +85,12 @@ void write_vrps(sqlite3* db, const VrpSet& vrps,
     }
   }
 
-  Statement length = prepared(db, "INSERT INTO vrp_lengths (bits) VALUES (?)");
+  Statement length = prepare_writing(
+      db, kSubject, "INSERT INTO vrp_lengths (bits) VALUES (?)");
   for (int bits : vrps.lengths()) {
     sqlite3_bind_int(length.get(), 1, bits);
-    if (sqlite3_step(length.get()) != SQLITE_DONE) fail(db, "vrp_lengths");
+    if (sqlite3_step(length.get()) != SQLITE_DONE)
+      fail_writing(db, kSubject, "vrp_lengths");
     sqlite3_reset(length.get());
   }
 }
