@@ -42,30 +42,13 @@ class MemoryAfterAnswers : public SharedConsoleTest {
   static void SetUpTestSuite() {
     start_console(
         [](const std::filesystem::path& dir) {
-          install_sql(dir,
-                      "CREATE TABLE asn (asn, name TEXT, type TEXT, "
-                      "location TEXT);"
-                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
-                      "FROM n WHERE i < " +
-                          std::to_string(kRows) +
-                          ") INSERT INTO asn SELECT 'AS' || i, 'Network "
-                          "number ' || i || ', Ltd.', 'NSP', 'DE' FROM n;");
+          install_sql(dir, numbered_rows_sql(kRows));
         },
         {"TESSARIN_PORT=" + std::to_string(free_port())}, TESSARIN_DEV_BINARY);
   }
 
   static int port() { return console().port(); }
 
-  // A figure in KiB from the console's /proc status, such as "VmRSS:".
-  static long process_status(const std::string& field) {
-    std::ifstream status("/proc/" + std::to_string(console().pid()) +
-                         "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-      if (line.starts_with(field)) return std::stol(line.substr(field.size()));
-    }
-    return -1;
-  }
   static long resident_kib() { return process_status("VmRSS:"); }
 
   // Starts the console's peak resident figure (VmHWM) again from now.

@@ -37,37 +37,19 @@ class ProgramSlowReader : public SharedConsoleTest {
   static void SetUpTestSuite() {
     start_console(
         [](const std::filesystem::path& dir) {
-          install_sql(dir,
-                      "CREATE TABLE asn (asn, name TEXT, type TEXT, "
-                      "location TEXT);"
-                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
-                      "FROM n WHERE i < " +
-                          std::to_string(kRows) +
-                          ") INSERT INTO asn SELECT 'AS' || i, 'Network "
-                          "number ' || i || ', Ltd.', 'NSP', 'DE' FROM n;");
+          install_sql(dir, numbered_rows_sql(kRows));
         },
         {"TESSARIN_PORT=" + std::to_string(free_port())}, TESSARIN_DEV_BINARY);
   }
 
   static int port() { return console().port(); }
 
-  // A number from the console's /proc status, such as "Threads:".
-  static long process_status(const std::string& field) {
-    std::ifstream status("/proc/" + std::to_string(console().pid()) +
-                         "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-      if (line.starts_with(field)) return std::stol(line.substr(field.size()));
-    }
-    return -1;
-  }
   static long threads() { return process_status("Threads:"); }
   static long resident_kib() { return process_status("VmRSS:"); }
 
   // Waits up to `limit` for a line of the request log that contains
   // `text`; returns that line, or empty.
-  static std::string wait_for_log_line(const std::string& text,
-                                       seconds limit) {
+  static std::string wait_for_log_line(const std::string& text, seconds limit) {
     auto deadline = std::chrono::steady_clock::now() + limit;
     do {
       std::string log = console().standard_error();
@@ -96,10 +78,9 @@ size_t count(const std::string& text, const std::string& part) {
 TEST_F(ProgramSlowReader, PausingReaderGetsTheWholePageAndExport) {
   const std::string search = "search_term=&search_by=ASN";
   auto read_paused = [](const std::string& target, const std::string& body) {
-    return read_with_pause(port(), post_request(port(), target, body),
-                           1024 * 1024,
-                           std::chrono::duration_cast<std::chrono::milliseconds>(
-                               kPause));
+    return read_with_pause(
+        port(), post_request(port(), target, body), 1024 * 1024,
+        std::chrono::duration_cast<std::chrono::milliseconds>(kPause));
   };
   auto page = std::async(std::launch::async, read_paused, "/", search);
   auto csv = std::async(std::launch::async, read_paused, "/export_csv", search);
@@ -124,8 +105,8 @@ TEST_F(ProgramSlowReader, PausingReaderGetsTheWholePageAndExport) {
       csv_reply.body.ends_with("AS120000,\"Network number 120000, Ltd.\",NSP,"
                                "DE\r\n"));
 
-  for (const char* logged : {"\"POST / HTTP/1.1\" 200\n",
-                             "\"POST /export_csv HTTP/1.1\" 200\n"}) {
+  for (const char* logged :
+       {"\"POST / HTTP/1.1\" 200\n", "\"POST /export_csv HTTP/1.1\" 200\n"}) {
     EXPECT_NE(console().standard_error().find(logged), std::string::npos)
         << logged;
   }
@@ -138,13 +119,13 @@ TEST_F(ProgramSlowReader, SlowSenderWithShortPausesIsServed) {
   const std::string body = "search_term=AS120000&search_by=ASN";
   const std::string request = post_request(port(), "/", body);
   const size_t head = request.size() - body.size();
-  HttpReply reply = send_in_pieces(
-      port(),
-      {std::string_view(request).substr(0, head - 10),
-       std::string_view(request).substr(head - 10, 14),
-       std::string_view(request).substr(head + 4, 10),
-       std::string_view(request).substr(head + 14)},
-      std::chrono::milliseconds(2500));
+  HttpReply reply =
+      send_in_pieces(port(),
+                     {std::string_view(request).substr(0, head - 10),
+                      std::string_view(request).substr(head - 10, 14),
+                      std::string_view(request).substr(head + 4, 10),
+                      std::string_view(request).substr(head + 14)},
+                     std::chrono::milliseconds(2500));
   EXPECT_EQ(reply.status, 200);
   EXPECT_EQ(count(reply.body, "Ranges</button></td></tr>"), 1u);
 }
@@ -221,8 +202,8 @@ TEST_F(ProgramSlowReader, ReaderThatNeverReadsIsDroppedAfterTheIdleLimit) {
   }
   EXPECT_LE(threads(), threads_before);
   EXPECT_GT(memory_held, memory_before + kMemorySlack);  // the page, held
-  EXPECT_TRUE(memory_back()) << resident_kib() << " KiB resident, "
-                             << memory_before << " KiB before";
+  EXPECT_TRUE(memory_back())
+      << resident_kib() << " KiB resident, " << memory_before << " KiB before";
 }
 
 }  // namespace

@@ -29,6 +29,13 @@ class SharedConsoleTest : public ::testing::Test {
   static const std::filesystem::path& dir() { return dir_->path(); }
   static ConsoleProcess& console() { return *console_; }
 
+  // The SQL of an `asn` table of `rows` rows, "AS1" to "AS<rows>", each
+  // with a name of some 30 bytes: a directory large enough to weigh.
+  static std::string numbered_rows_sql(int rows);
+  // A figure from the console's /proc status line `field` (such as
+  // "VmRSS:", in KiB, or "Threads:"), or -1 when there is none.
+  static long process_status(const std::string& field);
+
  private:
   static std::unique_ptr<TempDir> dir_;
   static std::unique_ptr<ConsoleProcess> console_;
