@@ -23,15 +23,11 @@
 extern char** environ;
 
 namespace tessarin::testing {
-namespace {
-
 int decode_status(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return -1;
 }
-
-}  // namespace
 
 int free_port() {
   int fd = socket(AF_INET, SOCK_STREAM, 0);

@@ -63,6 +63,10 @@ class ConsoleProcess {
 // The console's fixed port.
 inline constexpr int kConsolePort = 35001;
 
+// A child's exit status as a shell gives it: its exit code, or 128 plus
+// the signal that ended it; -1 for any other wait status.
+int decode_status(int status);
+
 // A loopback port that no one listens on at the time of the call, for a
 // development console started with TESSARIN_PORT so that it need not wait
 // for the fixed port.

@@ -18,12 +18,6 @@ extern char** environ;
 namespace tessarin::testing {
 namespace {
 
-int decode_status(int status) {
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
-}
-
 // Starts the tool in `work_dir` with the descriptors `actions` sets up.
 pid_t spawn_tool(const std::filesystem::path& work_dir,
                  const std::vector<std::string>& args,
