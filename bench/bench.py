@@ -431,14 +431,30 @@ def machine():
         platform.freedesktop_os_release().get("PRETTY_NAME", ""), load)
 
 
-def table(rows):
-    lines = ["| Benchmark | Console | Reference | Reference value | Ratio "
-             "| Goal | Met |", "|---|---:|---|---:|---:|---|---|"]
+def table(rows, measured="Console"):
+    """The Markdown table of `rows` (name, figure, reference's name,
+    reference, ratio, goal, met), `measured` heading the figures."""
+    lines = ["| Benchmark | %s | Reference | Reference value | Ratio "
+             "| Goal | Met |" % measured, "|---|---:|---|---:|---:|---|---|"]
     for name, ours, ref_name, ref, ratio, goal, met in rows:
         lines.append("| %s | %s | %s | %s | %.2f | %s | %s |" % (
             name, number(ours), ref_name, number(ref), ratio, goal,
             "yes" if met else "**no**"))
     return "\n".join(lines)
+
+
+def keep_section(path, section, text):
+    """Replaces the section headed `section` of `path` with `text`, or
+    appends it."""
+    old = open(path).read() if os.path.exists(path) else ""
+    pattern = re.compile(re.escape(section) + r"\n.*?(?=\n## |\Z)", re.S)
+    if pattern.search(old):
+        # The match ends before the blank line that opens the next section.
+        new = pattern.sub(lambda _: text.rstrip("\n") + "\n", old)
+    else:
+        new = old.rstrip("\n") + "\n\n" + text
+    with open(path, "w") as f:
+        f.write(new.rstrip("\n") + "\n")
 
 
 BENCHMARKS = ["pages", "throughput", "isolation", "prefixes", "browser",

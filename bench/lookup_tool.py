@@ -31,7 +31,6 @@ import http.client
 import ipaddress
 import os
 import random
-import re
 import sqlite3
 import statistics
 import subprocess
@@ -40,7 +39,8 @@ import tempfile
 import time
 import urllib.parse
 
-from bench import Console, machine, number, wait_for_port
+from bench import (Console, keep_section, machine, number, table,
+                   wait_for_port)
 
 SECTION = "## Lookup tool"
 MAPPED = bytes(10) + b"\xff\xff"
@@ -186,16 +186,6 @@ def same_bytes(a, b):
                 return True
 
 
-def table(rows):
-    lines = ["| Benchmark | Measured | Reference | Reference value | Ratio "
-             "| Goal | Met |", "|---|---:|---|---:|---:|---|---|"]
-    for name, ours, ref_name, ref, ratio, goal, met in rows:
-        lines.append("| %s | %s | %s | %s | %.2f | %s | %s |" % (
-            name, number(ours), ref_name, number(ref), ratio, goal,
-            "yes" if met else "**no**"))
-    return "\n".join(lines)
-
-
 def run(build, db, runs, count, folder):
     rng = random.Random(64496)
     addresses = sample_addresses(db, count, rng)
@@ -273,18 +263,6 @@ def run(build, db, runs, count, folder):
     return rows, structure_table, measured, spread
 
 
-def keep_section(path, text):
-    """Replaces this benchmark's section of `path` (or appends it)."""
-    old = open(path).read() if os.path.exists(path) else ""
-    pattern = re.compile(re.escape(SECTION) + r"\n.*?(?=\n## |\Z)", re.S)
-    if pattern.search(old):
-        new = pattern.sub(lambda _: text.rstrip("\n"), old)
-    else:
-        new = old.rstrip("\n") + "\n\n" + text
-    with open(path, "w") as f:
-        f.write(new.rstrip("\n") + "\n")
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build")
@@ -299,7 +277,7 @@ def main():
         rows, structure_table, measured, spread = run(
             build, db, args.runs, args.addresses, folder)
     pressure_after = cpu_pressure()
-    report = table(rows)
+    report = table(rows, "Measured")
     notes = (
         "- Directory: built by tessarin-directory from 120,000 ASNs and "
         "bench/generate_routes.py's snapshots; %s routes (%s IPv4, of "
@@ -332,7 +310,8 @@ def main():
     print()
     print(notes)
     if args.results:
-        keep_section(args.results, "%s\n\nMeasured on %s, medians of %d "
+        keep_section(args.results, SECTION,
+                     "%s\n\nMeasured on %s, medians of %d "
                      "runs, by `bench/lookup_tool`.\n\n%s\n\n%s\n\n%s\n"
                      % (SECTION, machine(), args.runs, report,
                         structure_table, notes))

@@ -41,7 +41,8 @@ import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from address_search import candidates, equivalent_query  # noqa: E402
-from bench import (Console, machine, median, number,  # noqa: E402
+from bench import (Console, keep_section, machine, median,  # noqa: E402
+                   number,
                    table, taking_turns)
 
 SECTION = "## Origin validation on the page"
@@ -220,20 +221,6 @@ def covered_path(db_path, address, lengths):
         db.close()
 
 
-def keep_section(path, text):
-    """Replaces this benchmark's section of `path`, or appends it."""
-    old = open(path).read() if os.path.exists(path) else ""
-    at = old.find(SECTION + "\n")
-    if at < 0:
-        new = old.rstrip("\n") + "\n\n" + text
-    else:
-        end = old.find("\n## ", at + len(SECTION))
-        rest = old[end:] if end >= 0 else ""
-        new = old[:at] + text.rstrip("\n") + "\n" + rest
-    with open(path, "w") as f:
-        f.write(new.rstrip("\n") + "\n")
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("binary")
@@ -260,7 +247,8 @@ def main():
     print(report)
     print("\n".join(notes))
     if args.results:
-        keep_section(args.results, "%s\n\nMeasured on %s, medians of %d "
+        keep_section(args.results, SECTION,
+                     "%s\n\nMeasured on %s, medians of %d "
                      "runs, by `bench/rpki_console`.\n\n%s\n\n%s\n"
                      % (SECTION, machine(), args.runs, report,
                         "\n".join(notes)))
