@@ -1,11 +1,11 @@
 #include "lookup_tool/line_reader.h"
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <utility>
 
 namespace tessarin::lookup_tool {
 namespace {
@@ -21,11 +21,32 @@ bool is_regular_file(int fd) {
 
 }  // namespace
 
-LineReader::LineReader(int fd, std::function<void()> before_wait)
+LineReader::LineReader(int fd, int cancel_fd)
     : fd_(fd),
-      before_wait_(std::move(before_wait)),
+      cancel_fd_(cancel_fd),
       regular_file_(is_regular_file(fd)),
       buffer_(kBlock) {}
+
+bool LineReader::may_wait() const {
+  if (regular_file_ || at_end_) return false;
+  const size_t unread = end_ - begin_;
+  if (!skipping_ && unread >= kLongestLine) return false;
+  return std::memchr(buffer_.data() + begin_ + scanned_, '\n',
+                     unread - scanned_) == nullptr;
+}
+
+void LineReader::wait_for_input() const {
+  pollfd waits[2] = {{fd_, POLLIN, 0}, {cancel_fd_, POLLIN, 0}};
+  for (;;) {
+    if (poll(waits, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      throw ReadFailure(errno);
+    }
+    if (waits[1].revents != 0) throw ReadCancelled{};
+    // Input, its end or an error: read(2) tells which.
+    if (waits[0].revents != 0) return;
+  }
+}
 
 bool LineReader::next(std::string_view& line) {
   for (;;) {
@@ -79,8 +100,8 @@ bool LineReader::fill() {
     end_ -= begin_;
     begin_ = 0;
   }
-  if (!regular_file_ && before_wait_) before_wait_();
   for (;;) {
+    if (!regular_file_) wait_for_input();
     const ssize_t got = read(fd_, buffer_.data() + end_, buffer_.size() - end_);
     if (got > 0) {
       end_ += static_cast<size_t>(got);

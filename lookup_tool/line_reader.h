@@ -4,7 +4,6 @@
 #define TESSARIN_LOOKUP_TOOL_LINE_READER_H_
 
 #include <cstddef>
-#include <functional>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -18,13 +17,19 @@ class ReadFailure : public std::system_error {
       : std::system_error(error, std::generic_category()) {}
 };
 
+// The reading was called off (see LineReader's `cancel_fd`).
+struct ReadCancelled {};
+
 class LineReader {
  public:
-  // Reads file descriptor `fd`, which stays open afterwards. `before_wait`
-  // is called before each read that may have to wait for more input (on a
-  // pipe or terminal, not a regular file), so that the answers so far can
-  // go out first.
-  LineReader(int fd, std::function<void()> before_wait);
+  // Reads file descriptor `fd`, which stays open afterwards. A read that
+  // has to wait for input (on a pipe or terminal) also ends when file
+  // descriptor `cancel_fd` becomes readable, with ReadCancelled.
+  LineReader(int fd, int cancel_fd);
+
+  // True when the next call of `next` may have to wait for more input: no
+  // whole line is read yet from a pipe or terminal that may send more.
+  bool may_wait() const;
 
   // Sets `line` to the next line without its LF (a CR before it is kept)
   // and returns true, or returns false at the end of the input. A line
@@ -42,8 +47,11 @@ class LineReader {
   // at the end of the input.
   bool fill();
 
+  // Waits until `fd_` has input or `cancel_fd_` is readable.
+  void wait_for_input() const;
+
   int fd_;
-  std::function<void()> before_wait_;
+  int cancel_fd_;
   bool regular_file_;
   std::vector<char> buffer_;
   size_t begin_ = 0;  // the unread bytes: [begin_, end_)

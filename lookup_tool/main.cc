@@ -1,12 +1,10 @@
 // tessarin-lookup: looks up addresses and prefixes, one a line, in the
 // routes of the console's directory and writes the console's address
 // export for them. See help_text() for what it does.
-#include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -17,7 +15,7 @@
 #include "base/failure.h"
 #include "lookup_tool/command_line.h"
 #include "lookup_tool/directory_file.h"
-#include "lookup_tool/line_reader.h"
+#include "lookup_tool/input_chunks.h"
 #include "lookup_tool/lookup_run.h"
 #include "lookup_tool/origin_tails.h"
 #include "lookup_tool/output.h"
@@ -31,40 +29,10 @@ namespace tool = tessarin::lookup_tool;
 constexpr int kNotATerm = 1;
 constexpr int kCannotRun = 2;
 
-// A file descriptor closed on every way out.
-struct OpenFile {
-  int fd;
-  ~OpenFile() {
-    if (fd > STDIN_FILENO) close(fd);
-  }
-};
-
-// The threads that read the routes: the processor's, up to a few, past
-// which the file's reads gain nothing.
-size_t loading_threads() {
+// The threads that read the routes and answer the lines: the processor's,
+// up to a few, past which the file's reads gain nothing.
+size_t thread_count() {
   return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
-}
-
-// Answers the lines of every file in order; returns the exit status.
-int answer_files(const tool::CommandLine& line, tool::LookupRun& run) {
-  int status = 0;
-  std::vector<std::string> files = line.files;
-  if (files.empty()) files.push_back("-");
-  for (const std::string& file : files) {
-    const bool standard_input = file == "-";
-    const std::string name = standard_input ? "standard input" : file;
-    OpenFile input{standard_input ? STDIN_FILENO
-                                  : open(file.c_str(), O_RDONLY | O_CLOEXEC)};
-    try {
-      if (input.fd < 0) throw tool::ReadFailure(errno);
-      if (!run.answer_lines(input.fd, name) && status == 0) status = kNotATerm;
-    } catch (const tool::ReadFailure& error) {
-      std::fprintf(stderr, "tessarin-lookup: cannot read %s: %s\n",
-                   name.c_str(), error.code().message().c_str());
-      status = kCannotRun;
-    }
-  }
-  return status;
 }
 
 int run(int argc, char** argv) {
@@ -91,7 +59,7 @@ int run(int argc, char** argv) {
     // The routes are read by a thread per connection; the first connection
     // then serves the origins' rows for the rest of the run.
     std::vector<tessarin::Connection> connections =
-        tool::open_directory_file(line.db, loading_threads());
+        tool::open_directory_file(line.db, thread_count());
     std::vector<sqlite3*> handles;
     for (const tessarin::Connection& connection : connections) {
       handles.push_back(connection.get());
@@ -106,21 +74,17 @@ int run(int argc, char** argv) {
     }
     tool::OriginTails tails(db);
     tessarin::append_address_header(output.text(), tails.columns());
-    tool::LookupRun lookups(routes, tails, output, stderr);
-    const int status = answer_files(line, lookups);
     output.flush();
-    return status;
+    tool::InputChunks input(line.files);
+    tool::LookupRun lookups(routes, tails, input);
+    return lookups.answer_all(thread_count());
   } catch (const tool::ReaderGone&) {
     return 0;
   } catch (const tool::DirectoryUnusable& error) {
     std::fprintf(stderr, "tessarin-lookup: %s: %s\n", line.db.c_str(),
                  error.what());
   } catch (const tessarin::Failure& error) {
-    // The records found before the failure are as true as ever.
-    try {
-      output.flush();
-    } catch (...) {
-    }
+    // The records written before the failure are as true as ever.
     std::fprintf(stderr, "tessarin-lookup: %s: %s (%s)\n", line.db.c_str(),
                  error.what(), error.operation().c_str());
   } catch (const std::exception& error) {

@@ -1,5 +1,7 @@
 #include "lookup_tool/origin_tails.h"
 
+#include <algorithm>
+
 #include "base/failure.h"
 #include "base/sqlite_handles.h"
 #include "lookups/address_records.h"
@@ -9,50 +11,85 @@ namespace tessarin::lookup_tool {
 namespace {
 
 constexpr int kInitialSlotBits = 12;
-// Room for the tails of a full directory's origins, reserved at once: it is
-// only address space until written, and it spares the copies of growing.
-constexpr size_t kReservedTailBytes = size_t{64} << 20;
+// Room for the tails of a full directory's origins, reserved a block at a
+// time: it is only address space until written.
+constexpr size_t kTextBlockBytes = size_t{64} << 20;
 
 }  // namespace
 
-OriginTails::OriginTails(sqlite3* db)
-    : db_(db),
-      reader_(db),
-      slots_(size_t{1} << kInitialSlotBits),
-      shift_(64 - kInitialSlotBits) {
-  tails_.reserve(kReservedTailBytes);
+const OriginTails::Slot* OriginTails::Table::find(int64_t asn) const {
+  const size_t mask = slots.size() - 1;
+  for (size_t at = home(asn);; at = (at + 1) & mask) {
+    const Slot& slot = slots[at];
+    if (slot.size.load(std::memory_order_acquire) == kEmpty) return nullptr;
+    if (slot.asn == asn) return &slot;
+  }
+}
+
+OriginTails::Slot& OriginTails::Table::place(int64_t asn) {
+  const size_t mask = slots.size() - 1;
+  size_t at = home(asn);
+  while (slots[at].size.load(std::memory_order_relaxed) != kEmpty) {
+    at = (at + 1) & mask;
+  }
+  return slots[at];
+}
+
+OriginTails::OriginTails(sqlite3* db) : db_(db), reader_(db) {
+  tables_.push_back(std::make_unique<Table>(kInitialSlotBits));
+  table_.store(tables_.back().get(), std::memory_order_release);
+}
+
+const char* OriginTails::store(std::string_view text) {
+  if (texts_.empty() ||
+      texts_.back().capacity() - texts_.back().size() < text.size()) {
+    texts_.emplace_back().reserve(std::max(kTextBlockBytes, text.size()));
+  }
+  HugeVector<char>& block = texts_.back();
+  const size_t begin = block.size();
+  block.insert(block.end(), text.begin(), text.end());
+  return block.data() + begin;
 }
 
 void OriginTails::keep(int64_t asn, const DirectoryRow& row) {
-  if (2 * (kept_ + 1) > slots_.size()) {
-    HugeVector<Slot> old(slots_.size() * 2);
-    old.swap(slots_);
-    --shift_;
-    for (const Slot& slot : old) {
-      if (slot.size != kEmpty) slots_[find(slot.asn)] = slot;
+  Table& current = *tables_.back();
+  if (2 * (kept_ + 1) > current.slots.size()) {
+    // Readers go on in the old table until they load the new one; both
+    // hold the same texts.
+    auto larger = std::make_unique<Table>(64 - current.shift + 1);
+    for (const Slot& slot : current.slots) {
+      const uint32_t size = slot.size.load(std::memory_order_relaxed);
+      if (size == kEmpty) continue;
+      Slot& copy = larger->place(slot.asn);
+      copy.asn = slot.asn;
+      copy.text_begin = slot.text_begin;
+      copy.size.store(size, std::memory_order_relaxed);
     }
+    tables_.push_back(std::move(larger));
+    table_.store(tables_.back().get(), std::memory_order_release);
   }
-  Slot& slot = slots_[find(asn)];
-  slot.asn = asn;
-  slot.begin = static_cast<uint32_t>(tails_.size());
   encoded_.clear();
   append_origin_tail(encoded_, row);
-  tails_.insert(tails_.end(), encoded_.begin(), encoded_.end());
-  slot.size = static_cast<uint32_t>(tails_.size() - slot.begin);
+  Slot& slot = tables_.back()->place(asn);
+  slot.asn = asn;
+  slot.text_begin = store(encoded_);
+  slot.size.store(static_cast<uint32_t>(encoded_.size()),
+                  std::memory_order_release);
   ++kept_;
 }
 
 std::string_view OriginTails::read(int64_t asn) {
+  std::lock_guard lock(reading_);
+  // Another thread may have read it since the lookup without the lock.
+  if (const Slot* slot = table().find(asn)) return slot->text();
   if (!read_all_ && kept_ >= kRowsReadAlone) {
     read_all_rows();
-    const Slot& slot = slots_[find(asn)];
-    if (slot.size != kEmpty) return {tails_.data() + slot.begin, slot.size};
+    if (const Slot* slot = table().find(asn)) return slot->text();
   }
   // Also, after the whole table, an origin it lacks: its row is AS<n> with
   // empty fields, which the reader makes.
   keep(asn, reader_.read(asn));
-  const Slot& slot = slots_[find(asn)];
-  return {tails_.data() + slot.begin, slot.size};
+  return table().find(asn)->text();
 }
 
 void OriginTails::read_all_rows() {
@@ -68,7 +105,7 @@ void OriginTails::read_all_rows() {
       continue;
     }
     const std::optional<int64_t> asn = stored_asn_number(row[0]);
-    if (asn && slots_[find(*asn)].size == kEmpty) keep(*asn, row);
+    if (asn && table().find(*asn) == nullptr) keep(*asn, row);
   }
 }
 

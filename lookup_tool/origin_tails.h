@@ -1,12 +1,16 @@
 // The end of every record of each origin (lookups/address_records.h): its
-// row of the directory, read when the origin is first met and encoded once.
+// row of the directory, read when the origin is first met and encoded once,
+// for any number of threads at once.
 #ifndef TESSARIN_LOOKUP_TOOL_ORIGIN_TAILS_H_
 #define TESSARIN_LOOKUP_TOOL_ORIGIN_TAILS_H_
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,30 +29,33 @@ class OriginTails {
   // The names of every column of `asn`, as stored.
   const std::vector<std::string>& columns() const { return reader_.columns(); }
 
-  // The tail of `asn`'s records, valid until the next call. The first
-  // origins are read one by one (OriginRowReader::read); once more than
-  // kRowsReadAlone have been, the rest of the table is read in one pass,
-  // which costs less than reading most of it row by row, the first row of
-  // an ASN kept as the console keeps it without an index. Throws Failure
-  // as OriginRowReader does.
+  // The tail of `asn`'s records, valid as long as this object. Safe to
+  // call from several threads: a tail read before is found without a lock;
+  // a new one is read under one. The first origins are read one by one
+  // (OriginRowReader::read); once more than kRowsReadAlone have been, the
+  // rest of the table is read in one pass, which costs less than reading
+  // most of it row by row, the first row of an ASN kept as the console
+  // keeps it without an index. Throws Failure as OriginRowReader does.
   std::string_view of(int64_t asn) {
-    const Slot& slot = slots_[find(asn)];
-    if (slot.size != kEmpty) return {tails_.data() + slot.begin, slot.size};
+    if (const Slot* slot = table().find(asn)) return slot->text();
     return read(asn);
   }
 
   // The memory `of` reads, asked of the processor ahead of time for a
   // batch of records: the slot of `asn`, then, once that is in, its text.
   void prefetch_slot(int64_t asn) const {
-    __builtin_prefetch(&slots_[home(asn)]);
+    const Table& table = this->table();
+    __builtin_prefetch(&table.slots[table.home(asn)]);
   }
   void prefetch_text(int64_t asn) const {
-    const Slot& slot = slots_[find(asn)];
-    if (slot.size == kEmpty) return;
+    const Slot* slot = table().find(asn);
+    if (slot == nullptr) return;
     // Every line of it: a row of several columns spans two or three.
-    const char* const text = tails_.data() + slot.begin;
-    for (size_t at = 0; at < slot.size; at += 64) __builtin_prefetch(text + at);
-    __builtin_prefetch(text + slot.size - 1);
+    const uint32_t size = slot->size.load(std::memory_order_relaxed);
+    for (size_t at = 0; at < size; at += 64) {
+      __builtin_prefetch(slot->text_begin + at);
+    }
+    __builtin_prefetch(slot->text_begin + size - 1);
   }
 
   // How many origins are read one by one before the rest are read at once.
@@ -56,38 +63,53 @@ class OriginTails {
 
  private:
   static constexpr uint32_t kEmpty = UINT32_MAX;
+  // A slot is written once, under the lock: its ASN and text first, then
+  // its size, which readers load before anything else.
   struct Slot {
+    std::atomic<uint32_t> size{kEmpty};
     int64_t asn = 0;
-    uint32_t begin = 0;  // into tails_
-    uint32_t size = kEmpty;
+    const char* text_begin = nullptr;
+    std::string_view text() const {
+      return {text_begin, size.load(std::memory_order_relaxed)};
+    }
+  };
+  // Open addressing, a power of two, at least half empty; replaced by one
+  // twice as large when full, the old one kept for readers still in it.
+  struct Table {
+    explicit Table(int bits) : slots(size_t{1} << bits), shift(64 - bits) {}
+    // Where the search for `asn` starts: a multiplicative hash.
+    size_t home(int64_t asn) const {
+      return static_cast<size_t>(static_cast<uint64_t>(asn) *
+                                 0x9E3779B97F4A7C15ULL) >>
+             shift;
+    }
+    // The full slot of `asn`, or null.
+    const Slot* find(int64_t asn) const;
+    // The empty slot where `asn` goes; it must not be there.
+    Slot& place(int64_t asn);
+    HugeVector<Slot> slots;
+    int shift;
   };
 
-  // Where the search for `asn` starts: a multiplicative hash.
-  size_t home(int64_t asn) const {
-    return static_cast<size_t>(static_cast<uint64_t>(asn) *
-                               0x9E3779B97F4A7C15ULL) >>
-           shift_;
-  }
-  // The slot of `asn`, or the empty slot where it would go.
-  size_t find(int64_t asn) const {
-    size_t at = home(asn);
-    while (slots_[at].size != kEmpty && slots_[at].asn != asn) {
-      at = (at + 1) & (slots_.size() - 1);
-    }
-    return at;
+  const Table& table() const {
+    return *table_.load(std::memory_order_acquire);
   }
   std::string_view read(int64_t asn);
+  // Under the lock: keeps `row` as the tail of `asn`.
   void keep(int64_t asn, const DirectoryRow& row);
+  // Under the lock: copies `text` where it stays for the object's life.
+  const char* store(std::string_view text);
   void read_all_rows();
 
   sqlite3* db_;
+  std::mutex reading_;  // the reader, the tables' writes and the texts
   OriginRowReader reader_;
-  // Open addressing, a power of two, at least half empty.
-  HugeVector<Slot> slots_;
-  int shift_;
+  std::vector<std::unique_ptr<Table>> tables_;  // the current one last
+  std::atomic<const Table*> table_;
   size_t kept_ = 0;
-  HugeVector<char> tails_;
-  std::string encoded_;  // one tail, before it joins tails_
+  // The texts, in blocks that never move once written.
+  std::vector<HugeVector<char>> texts_;
+  std::string encoded_;  // one tail, before it is stored
   bool read_all_ = false;
 };
 

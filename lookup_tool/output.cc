@@ -12,6 +12,8 @@ namespace tessarin::lookup_tool {
 Output::Output(int fd) : fd_(fd) { text_.reserve(kPiece + kPiece / 4); }
 
 void Output::flush() {
+  if (text_.empty()) return;
+  if (turns_ != nullptr) turns_->wait_for(ticket_);
   size_t written = 0;
   while (written < text_.size()) {
     const ssize_t n =

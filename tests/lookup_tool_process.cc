@@ -1,6 +1,7 @@
 #include "tests/lookup_tool_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -69,14 +70,25 @@ LookupToolRun run_lookup_tool(const std::filesystem::path& work_dir,
 }
 
 PipedLookupTool::PipedLookupTool(const std::filesystem::path& work_dir,
-                                 const std::vector<std::string>& args)
+                                 const std::vector<std::string>& args,
+                                 bool piped_input)
     : work_dir_(work_dir) {
   int ends[2];
+  int input[2] = {-1, -1};
   if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+  if (piped_input && pipe2(input, O_CLOEXEC) != 0) {
+    throw std::runtime_error("no pipe");
+  }
+  // A write to a tool that has ended is an EPIPE, not the test's end.
+  if (piped_input) signal(SIGPIPE, SIG_IGN);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null",
-                                   O_RDONLY, 0);
+  if (piped_input) {
+    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null",
+                                     O_RDONLY, 0);
+  }
   posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO,
                                    (work_dir / "lookup.err").c_str(),
@@ -84,10 +96,15 @@ PipedLookupTool::PipedLookupTool(const std::filesystem::path& work_dir,
   pid_ = spawn_tool(work_dir, args, actions);
   close(ends[1]);
   out_ = ends[0];
+  if (piped_input) {
+    close(input[0]);
+    in_ = input[1];
+  }
 }
 
 PipedLookupTool::~PipedLookupTool() {
   close_output();
+  if (in_ >= 0) close(in_);
   if (pid_ > 0) {
     kill(pid_, SIGKILL);
     wait_for(pid_);
@@ -98,6 +115,8 @@ std::string PipedLookupTool::read(size_t bytes) {
   std::string text(bytes, '\0');
   size_t got = 0;
   while (got < bytes) {
+    pollfd ready = {out_, POLLIN, 0};
+    if (poll(&ready, 1, 10000) == 0) break;
     const ssize_t n = ::read(out_, text.data() + got, bytes - got);
     if (n > 0) {
       got += static_cast<size_t>(n);
@@ -107,6 +126,20 @@ std::string PipedLookupTool::read(size_t bytes) {
   }
   text.resize(got);
   return text;
+}
+
+bool PipedLookupTool::write_input(const std::string& text) {
+  size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n =
+        ::write(in_, text.data() + written, text.size() - written);
+    if (n > 0) {
+      written += static_cast<size_t>(n);
+    } else if (errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
 }
 
 void PipedLookupTool::close_output() {

@@ -24,17 +24,22 @@ LookupToolRun run_lookup_tool(const std::filesystem::path& work_dir,
                               const std::filesystem::path& input = {});
 
 // tessarin-lookup started with its standard output into a pipe that the
-// test reads, and its standard error into a file.
+// test reads, its standard error into a file and its standard input from
+// /dev/null or, with `piped_input`, from a pipe that the test writes.
 class PipedLookupTool {
  public:
   PipedLookupTool(const std::filesystem::path& work_dir,
-                  const std::vector<std::string>& args);
+                  const std::vector<std::string>& args,
+                  bool piped_input = false);
   ~PipedLookupTool();  // kills the process if it still runs
   PipedLookupTool(const PipedLookupTool&) = delete;
   PipedLookupTool& operator=(const PipedLookupTool&) = delete;
 
-  // Reads up to `bytes` of the output, less at its end.
+  // Reads up to `bytes` of the output, less at its end or when 10 seconds
+  // pass without any.
   std::string read(size_t bytes);
+  // Writes `text` to the piped input; false when the tool no longer reads.
+  bool write_input(const std::string& text);
   // Closes the test's end of the pipe, as a reader that goes away does.
   void close_output();
   // Waits up to `seconds` for the process to end; its status, or -1 if it
@@ -46,6 +51,7 @@ class PipedLookupTool {
   std::filesystem::path work_dir_;
   pid_t pid_ = -1;
   int out_ = -1;
+  int in_ = -1;
 };
 
 }  // namespace tessarin::testing

@@ -257,5 +257,33 @@ TEST(LookupTool, AReaderThatGoesAwayEndsItQuietly) {
   EXPECT_EQ(tool.standard_error(), "");
 }
 
+TEST(LookupTool, AnswersAPipeAsItsLinesComeAndEndsWhenItsReaderGoes) {
+  TempDir dir;
+  write_directory(dir.path() / "asn.db");
+  PipedLookupTool tool(dir.path(), {}, /*piped_input=*/true);
+  // Each line's records come while the input stays open.
+  const struct {
+    std::string line;
+    std::string out;
+  } lines[] = {
+      {"10.0.1.7\n", kHeader + std::string("10.0.1.7") + kNarrow},
+      {"not-an-address\n198.51.101.9\n", "198.51.101.9" + std::string(kBlock)},
+      {"2001:db8::1\r\n", "2001:db8::1" + std::string(kSix)},
+  };
+  for (const auto& line : lines) {
+    SCOPED_TRACE(line.line);
+    ASSERT_TRUE(tool.write_input(line.line));
+    EXPECT_EQ(tool.read(line.out.size()), line.out);
+  }
+  // The next records meet a closed pipe: the run ends at once, with the
+  // input still open and every thread that waits for it called off.
+  tool.close_output();
+  tool.write_input("10.0.1.7\n");
+  EXPECT_EQ(tool.wait(30), 0);
+  EXPECT_EQ(tool.standard_error(),
+            "tessarin-lookup: standard input:2: not an IP address or prefix: "
+            "\"not-an-address\"\n");
+}
+
 }  // namespace
 }  // namespace tessarin::testing
