@@ -1,5 +1,7 @@
 #include "base/csv.h"
 
+#include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "base/text.h"
@@ -8,11 +10,35 @@ namespace tessarin {
 
 namespace {
 
-// find_first_of looks each byte up in the set with memchr, which made that
-// test the costliest step of writing a large export.
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+
+// Whether some byte of `word` is `byte`: a byte of word ^ byte*kOnes is
+// zero just there, and (v - kOnes) & ~v keeps the high bit of some byte of
+// v exactly when one of its bytes is zero.
+bool holds_byte(uint64_t word, unsigned char byte) {
+  const uint64_t v = word ^ (kOnes * byte);
+  return ((v - kOnes) & ~v & (kOnes << 7)) != 0;
+}
+
+bool is_special(char c) {
+  return c == ',' || c == '"' || c == '\r' || c == '\n';
+}
+
+// Every field of a large export passes here, so the bytes are tested
+// eight at a time: find_first_of looks each byte up with memchr, and a
+// byte at a time made this test the costliest step of writing an export.
 bool needs_quotes(std::string_view text) {
-  for (char c : text) {
-    if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+  size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    if (holds_byte(word, ',') || holds_byte(word, '"') ||
+        holds_byte(word, '\r') || holds_byte(word, '\n')) {
+      return true;
+    }
+  }
+  for (; at < text.size(); ++at) {
+    if (is_special(text[at])) return true;
   }
   return false;
 }

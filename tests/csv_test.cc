@@ -30,6 +30,25 @@ TEST(CsvText, FieldsAreQuotedOnlyWhenTheyMustBe) {
   }
 }
 
+TEST(CsvText, EveryByteAtEveryPlaceIsQuotedOnlyWhenSpecial) {
+  // The test runs eight bytes at a time: each byte value, at each place of
+  // fields up to three words long, among bytes that are never special.
+  for (size_t size = 1; size <= 24; ++size) {
+    for (size_t at = 0; at < size; ++at) {
+      for (int byte = 0; byte < 256; ++byte) {
+        std::string text(size, static_cast<char>(at % 2 ? 0x80 : 'a'));
+        text[at] = static_cast<char>(byte);
+        const bool special =
+            byte == ',' || byte == '"' || byte == '\r' || byte == '\n';
+        std::string out;
+        append_csv_field(out, text);
+        ASSERT_EQ(out[0] == '"', special)
+            << "byte " << byte << " at " << at << " of " << size;
+      }
+    }
+  }
+}
+
 TEST(CsvText, RowsWriteEveryValueWithNumberTextAndEmptyNull) {
   std::string out;
   append_csv_record(out, {"ASN", "Name", "Type", "Location"});
