@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/eventfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,7 +50,8 @@ bool InputChunks::open_next(InputChunk& chunk) {
   const std::string& file = files_[next_file_++];
   const bool standard_input = file == "-";
   name_ = standard_input ? "standard input" : file;
-  fd_ = standard_input ? STDIN_FILENO : open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  fd_ =
+      standard_input ? STDIN_FILENO : open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) {
     chunk.failure = cannot_read(name_, errno);
     return true;
@@ -85,6 +87,20 @@ bool InputChunks::take(InputChunk& chunk) {
   }
   chunk.ticket = next_ticket_++;
   return true;
+}
+
+size_t regular_input_bytes(const std::vector<std::string>& files) {
+  size_t bytes = 0;
+  for (const std::string& file :
+       files.empty() ? std::vector<std::string>{"-"} : files) {
+    struct stat status;
+    const int got = file == "-" ? fstat(STDIN_FILENO, &status)
+                                : stat(file.c_str(), &status);
+    if (got == 0 && S_ISREG(status.st_mode)) {
+      bytes += static_cast<size_t>(status.st_size);
+    }
+  }
+  return bytes;
 }
 
 }  // namespace tessarin::lookup_tool

@@ -16,11 +16,11 @@
 namespace tessarin::lookup_tool {
 
 struct InputChunk {
-  size_t ticket = 0;       // 0, 1, 2... in the order of the input
-  std::string name;        // the file as messages name it
-  size_t first_line = 0;   // the number of its first line, from 1
-  std::string lines;       // whole lines, each ended by LF
-  std::string failure;     // why the file's reading ended here, if it did
+  size_t ticket = 0;      // 0, 1, 2... in the order of the input
+  std::string name;       // the file as messages name it
+  size_t first_line = 0;  // the number of its first line, from 1
+  std::string lines;      // whole lines, each ended by LF
+  std::string failure;    // why the file's reading ended here, if it did
 };
 
 class InputChunks {
@@ -61,6 +61,10 @@ class InputChunks {
   std::string name_;
   std::optional<LineReader> reader_;
 };
+
+// The bytes a run of `files` ("-" for standard input) will read from those
+// that are regular files; the others, which may send any amount, add none.
+size_t regular_input_bytes(const std::vector<std::string>& files);
 
 }  // namespace tessarin::lookup_tool
 

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,28 +57,42 @@ int run(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   tool::Output output(STDOUT_FILENO);
   try {
-    // The routes are read by a thread per connection; the first connection
-    // then serves the origins' rows for the rest of the run.
+    // A connection for each thread that reads the routes, and one more for
+    // the origins' rows, which a large input has read while the routes load.
+    const size_t threads = thread_count();
     std::vector<tessarin::Connection> connections =
-        tool::open_directory_file(line.db, thread_count());
-    std::vector<sqlite3*> handles;
-    for (const tessarin::Connection& connection : connections) {
-      handles.push_back(connection.get());
+        tool::open_directory_file(line.db, threads + 1);
+    std::vector<sqlite3*> loading;
+    for (size_t at = 0; at < threads; ++at) {
+      loading.push_back(connections[at].get());
     }
-    const tool::RouteTable routes(handles, tool::most_rows(line.db));
-    connections.resize(1);
-    sqlite3* const db = handles[0];
+    std::optional<tool::OriginTails> tails;
+    std::exception_ptr tails_failure;
+    std::jthread origins([&] {
+      try {
+        tails.emplace(connections.back().get());
+        if (tool::regular_input_bytes(line.files) >=
+            tool::OriginTails::kInputBytesToReadAll) {
+          tails->read_all();
+        }
+      } catch (...) {
+        tails_failure = std::current_exception();
+      }
+    });
+    const tool::RouteTable routes(loading, tool::most_rows(line.db));
+    origins.join();
+    connections.erase(connections.begin(), connections.end() - 1);
     if (routes.route_count() == 0) {
       throw tool::DirectoryUnusable(
           "its routes table is empty; build it with the routing sources: "
           "tessarin-directory --download");
     }
-    tool::OriginTails tails(db);
-    tessarin::append_address_header(output.text(), tails.columns());
+    if (tails_failure) std::rethrow_exception(tails_failure);
+    tessarin::append_address_header(output.text(), tails->columns());
     output.flush();
     tool::InputChunks input(line.files);
-    tool::LookupRun lookups(routes, tails, input);
-    return lookups.answer_all(thread_count());
+    tool::LookupRun lookups(routes, *tails, input);
+    return lookups.answer_all(threads);
   } catch (const tool::ReaderGone&) {
     return 0;
   } catch (const tool::DirectoryUnusable& error) {

@@ -92,6 +92,11 @@ std::string_view OriginTails::read(int64_t asn) {
   return table().find(asn)->text();
 }
 
+void OriginTails::read_all() {
+  std::lock_guard lock(reading_);
+  if (!read_all_) read_all_rows();
+}
+
 void OriginTails::read_all_rows() {
   read_all_ = true;
   Statement statement = prepare_directory_statement(db_, "SELECT * FROM asn");

@@ -41,6 +41,12 @@ class OriginTails {
     return read(asn);
   }
 
+  // Reads every row of the table now, as `of` does once kRowsReadAlone
+  // origins have been read: for a run that will meet most of them, which
+  // can then read them while it does other work. Safe to call from any
+  // thread. Throws Failure as `of` does.
+  void read_all();
+
   // The memory `of` reads, asked of the processor ahead of time for a
   // batch of records: the slot of `asn`, then, once that is in, its text.
   void prefetch_slot(int64_t asn) const {
@@ -60,6 +66,11 @@ class OriginTails {
 
   // How many origins are read one by one before the rest are read at once.
   static constexpr size_t kRowsReadAlone = 4096;
+  // An input this large meets more origins than that, after which the
+  // whole table is read anyway: the program reads it at once (read_all),
+  // beside the routes, instead of holding up every thread that meets a
+  // new origin in the middle of the answers.
+  static constexpr size_t kInputBytesToReadAll = size_t{1} << 20;
 
  private:
   static constexpr uint32_t kEmpty = UINT32_MAX;
@@ -91,9 +102,7 @@ class OriginTails {
     int shift;
   };
 
-  const Table& table() const {
-    return *table_.load(std::memory_order_acquire);
-  }
+  const Table& table() const { return *table_.load(std::memory_order_acquire); }
   std::string_view read(int64_t asn);
   // Under the lock: keeps `row` as the tail of `asn`.
   void keep(int64_t asn, const DirectoryRow& row);

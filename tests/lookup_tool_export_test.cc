@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lookup_tool/origin_tails.h"
@@ -99,11 +100,14 @@ const std::vector<std::string> kTerms = {
 };
 
 // The console's export of `terms` on directory `file`, and the tool's
-// answer to the same terms, one a line.
+// answer to the same terms, one a line, after `comment_bytes` of comments.
 void expect_same_records(const fs::path& dir,
-                         const std::vector<std::string>& terms) {
+                         const std::vector<std::string>& terms,
+                         size_t comment_bytes = 0) {
   std::string list;
   std::string lines;
+  while (lines.size() < comment_bytes)
+    lines += "# " + std::string(77, '-') + '\n';
   for (const std::string& term : terms) {
     // Appended piece by piece: GCC 12 warns (-Wrestrict, a false positive)
     // on some concatenations of temporaries.
@@ -168,8 +172,14 @@ TEST(LookupToolExport, SameBytesWhenMostOriginsAreReadAtOnce) {
   // of the table at once; every other one has a row, in turns of forms.
   const int origins =
       3 * static_cast<int>(lookup_tool::OriginTails::kRowsReadAlone) / 2;
-  for (const bool indexed : {true, false}) {
+  // And with an input so large that the tool reads the table at the start.
+  for (const auto& [indexed, comment_bytes] :
+       {std::pair<bool, size_t>{true, 0},
+        {false, 0},
+        {true, lookup_tool::OriginTails::kInputBytesToReadAll},
+        {false, lookup_tool::OriginTails::kInputBytesToReadAll}}) {
     SCOPED_TRACE(indexed ? "index on asn" : "no index");
+    SCOPED_TRACE(comment_bytes);
     TempDir dir;
     const fs::path file = dir.path() / "asn.db";
     std::string rows = "CREATE TABLE asn (asn, name, type, location); BEGIN;";
@@ -185,7 +195,8 @@ TEST(LookupToolExport, SameBytesWhenMostOriginsAreReadAtOnce) {
     write_routes(file, host_routes(origins, 70000, origins, 40),
                  {true, indexed});
     expect_same_records(dir.path(),
-                        {"10.0.0.5", "10.0.0.0/8", "10.0.1.0/24", "10.0.0.5"});
+                        {"10.0.0.5", "10.0.0.0/8", "10.0.1.0/24", "10.0.0.5"},
+                        comment_bytes);
   }
 }
 
