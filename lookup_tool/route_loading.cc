@@ -89,21 +89,12 @@ class SegmentReader {
     // bound costs nothing and spares the copies of growing by doubling;
     // twice a thread's share, which the ranges handed out seldom exceed.
     const size_t rows = std::min(size_hint, 2 * size_hint / threads);
-    routes_.routes.reserve(rows + 1);
-    routes_.origins.reserve(rows);
-    routes_.prefixes.reserve(rows * 20);
+    // Each row is an origin; the first of a route adds its head and text.
+    routes_.bytes.reserve(rows * (sizeof(StoredOrigin) + kRouteHeadBytes + 24));
   }
 
   // Reads the rows whose first lies from `low` up to `high` (or the end).
   void read(const Address16& low, const Address16* high);
-
-  // Ends the segment with the record whose origin_begin ends the last
-  // route's origins.
-  void close() {
-    routes_.routes.push_back({static_cast<uint32_t>(routes_.prefixes.size()),
-                              static_cast<uint32_t>(routes_.origins.size()),
-                              kNoRoute, 0, 0});
-  }
 
  private:
   void add_route(const unsigned char* first, int bits, std::string_view prefix);
@@ -116,6 +107,7 @@ class SegmentReader {
   FamilyPart<V6Key>& v6_;
   Statement between_;
   Statement from_;
+  size_t current_place_ = 0;  // the route whose origins are being read
   // The state of the row before, looked up again only when it changes.
   std::string_view last_rpki_;
   uint32_t last_rpki_index_ = 0;
@@ -149,7 +141,8 @@ void SegmentReader::read(const Address16& low, const Address16* high) {
 
 void SegmentReader::add_route(const unsigned char* first, int bits,
                               std::string_view prefix) {
-  const size_t place = routes_.routes.size();
+  HugeVector<std::byte>& bytes = routes_.bytes;
+  const size_t place = bytes.size() / 8;
   if (place >= kPlaceMask) throw std::length_error("too many routes");
   const uint32_t id = static_cast<uint32_t>(segment_ << kSegmentShift | place);
   Address16 address;
@@ -166,11 +159,15 @@ void SegmentReader::add_route(const unsigned char* first, int bits,
     v6_.bits.push_back(static_cast<uint8_t>(family_bits));
     v6_.ids.push_back(id);
   }
-  routes_.routes.push_back({static_cast<uint32_t>(routes_.prefixes.size()),
-                            static_cast<uint32_t>(routes_.origins.size()),
-                            kNoRoute, static_cast<uint16_t>(prefix.size()),
-                            static_cast<uint8_t>(family_bits)});
-  routes_.prefixes.insert(routes_.prefixes.end(), prefix.begin(), prefix.end());
+  RouteHead head;
+  head.prefix_size = static_cast<uint16_t>(prefix.size());
+  head.bits = static_cast<uint8_t>(family_bits);
+  bytes.resize(bytes.size() + kRouteHeadBytes + padded_to_words(prefix.size()));
+  std::byte* const route = bytes.data() + place * 8;
+  std::memcpy(route, &head, sizeof head);
+  std::memcpy(route + kRouteHeadBytes, prefix.data(), prefix.size());
+  current_place_ = place;
+  ++routes_.route_count;
 }
 
 void SegmentReader::add_origin(sqlite3_stmt* rows) {
@@ -186,7 +183,11 @@ void SegmentReader::add_origin(sqlite3_stmt* rows) {
     last_rpki_ = texts[last_rpki_index_];
   }
   origin.rpki = last_rpki_index_;
-  routes_.origins.push_back(origin);
+  HugeVector<std::byte>& bytes = routes_.bytes;
+  const size_t at = bytes.size();
+  bytes.resize(at + sizeof origin);
+  std::memcpy(bytes.data() + at, &origin, sizeof origin);
+  ++routes_.head(static_cast<uint32_t>(current_place_)).origin_count;
 }
 
 }  // namespace
@@ -218,7 +219,6 @@ LoadedRoutes load_routes(std::span<sqlite3* const> connections,
         range.v4_end = loaded.v4[segment].keys.size();
         range.v6_end = loaded.v6[segment].keys.size();
       }
-      reader.close();
     } catch (...) {
       failures[segment] = std::current_exception();
       next_range = starts.size();  // the others stop at their next range

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lookup_tool/huge_pages.h"
@@ -32,21 +33,56 @@ struct StoredOrigin {
   uint32_t rpki = 0;  // into its segment's rpki_texts; 0 where none is stored
 };
 
-struct StoredRoute {
-  uint32_t prefix_begin = 0;   // into the segment's prefixes
-  uint32_t origin_begin = 0;   // into its origins; the next route's ends them
+// The start of a stored route, which its prefix's text as stored follows,
+// padded to a multiple of 8 bytes, then its origins in ascending order: a
+// lookup finds all it writes in one or two neighbouring cache lines.
+struct RouteHead {
   uint32_t parent = kNoRoute;  // the most specific route holding this one
+  uint32_t origin_count = 0;
   uint16_t prefix_size = 0;
   uint8_t bits = 0;  // as the family writes lengths
 };
+inline constexpr size_t kRouteHeadBytes = 16;
+static_assert(sizeof(RouteHead) <= kRouteHeadBytes);
+static_assert(alignof(StoredOrigin) <= 8 && sizeof(StoredOrigin) % 8 == 0);
 
-// What one thread read: its routes in the order it read them, and one
-// record more past the last, whose origin_begin ends the last one's.
+inline constexpr size_t padded_to_words(size_t bytes) {
+  return (bytes + 7) & ~size_t{7};
+}
+
+// What one thread read: its routes one after the other, each at a multiple
+// of 8 bytes, found by their place in 8-byte words (the low bits of their
+// id).
 struct RouteSegment {
-  HugeVector<StoredRoute> routes;
-  HugeVector<char> prefixes;
-  HugeVector<StoredOrigin> origins;
+  HugeVector<std::byte> bytes;
+  size_t route_count = 0;
   std::vector<std::string> rpki_texts{std::string()};
+
+  RouteHead& head(uint32_t place) {
+    return *reinterpret_cast<RouteHead*>(bytes.data() + size_t{place} * 8);
+  }
+  const RouteHead& head(uint32_t place) const {
+    return *reinterpret_cast<const RouteHead*>(bytes.data() +
+                                               size_t{place} * 8);
+  }
+  std::string_view prefix(uint32_t place) const {
+    return {reinterpret_cast<const char*>(bytes.data()) + size_t{place} * 8 +
+                kRouteHeadBytes,
+            head(place).prefix_size};
+  }
+  std::span<const StoredOrigin> origins(uint32_t place) const {
+    const RouteHead& route = head(place);
+    const std::byte* const first = bytes.data() + size_t{place} * 8 +
+                                   kRouteHeadBytes +
+                                   padded_to_words(route.prefix_size);
+    return {reinterpret_cast<const StoredOrigin*>(first), route.origin_count};
+  }
+  // The bytes of the route at `place`, its head included.
+  size_t route_bytes(uint32_t place) const {
+    const RouteHead& route = head(place);
+    return kRouteHeadBytes + padded_to_words(route.prefix_size) +
+           route.origin_count * sizeof(StoredOrigin);
+  }
 };
 
 // The routes of one family as a thread read them, in key order within each

@@ -37,12 +37,12 @@ RouteTable::RouteTable(std::span<sqlite3* const> connections,
     segments_ = std::move(loaded.segments);
   }
   for (const RouteSegment& segment : segments_) {
-    if (!segment.routes.empty()) route_count_ += segment.routes.size() - 1;
+    route_count_ += segment.route_count;
   }
   // The two families' routes are distinct records, so each family's pass
   // may set its parents beside the other's.
   const auto set_parent = [this](uint32_t id, uint32_t parent) {
-    route(id).parent = parent;
+    segments_[id >> kSegmentShift].head(place(id)).parent = parent;
   };
   std::exception_ptr failure;
   {
@@ -65,16 +65,14 @@ uint32_t RouteTable::covering(const IpPrefix& term) const {
   // inside the term; the routes holding it are its parents, longest first.
   const int bits = term.length();
   if (bits == (term.is_v4 ? 32 : 128)) return id;  // nothing is longer
-  while (id != kNoRoute && route(id).bits > bits) id = route(id).parent;
+  while (id != kNoRoute && head(id).bits > bits) id = head(id).parent;
   return id;
 }
 
 size_t RouteTable::memory_bytes() const {
   size_t bytes = v4_.memory_bytes() + v6_.memory_bytes();
   for (const RouteSegment& segment : segments_) {
-    bytes += segment.routes.size() * sizeof(StoredRoute) +
-             segment.prefixes.size() +
-             segment.origins.size() * sizeof(StoredOrigin);
+    bytes += segment.bytes.size();
     for (const std::string& text : segment.rpki_texts) bytes += text.size();
   }
   return bytes;

@@ -52,14 +52,19 @@ class RouteTable {
       v6_.prefetch_intervals(v6_key(term.first));
     }
   }
-  void prefetch_route(uint32_t id) const { __builtin_prefetch(&route(id)); }
+  void prefetch_route(uint32_t id) const {
+    // Its head and what follows: most routes end within the next line.
+    const std::byte* const route = &segment(id).bytes[place(id) * size_t{8}];
+    __builtin_prefetch(route);
+    __builtin_prefetch(route + 63);
+  }
   void prefetch_contents(uint32_t id) const {
-    const RouteSegment& segment = segments_[id >> kSegmentShift];
-    const StoredRoute& stored = route(id);
-    const char* const prefix = segment.prefixes.data() + stored.prefix_begin;
-    __builtin_prefetch(prefix);
-    __builtin_prefetch(prefix + stored.prefix_size);
-    __builtin_prefetch(segment.origins.data() + stored.origin_begin);
+    // The lines of a long route (many origins) past those.
+    const RouteSegment& segment = this->segment(id);
+    const std::byte* const route = &segment.bytes[place(id) * size_t{8}];
+    const size_t size = segment.route_bytes(place(id));
+    for (size_t at = 128; at < size; at += 64) __builtin_prefetch(route + at);
+    __builtin_prefetch(route + size - 1);
   }
 
   // Calls visit(id) with each route inside prefix `term` (longer than it)
@@ -69,21 +74,15 @@ class RouteTable {
 
   // The route's prefix as stored, and its origins in ascending order.
   std::string_view prefix(uint32_t id) const {
-    const StoredRoute& stored = route(id);
-    return {
-        segments_[id >> kSegmentShift].prefixes.data() + stored.prefix_begin,
-        stored.prefix_size};
+    return segment(id).prefix(place(id));
   }
   std::span<const StoredOrigin> origins(uint32_t id) const {
-    const RouteSegment& segment = segments_[id >> kSegmentShift];
-    const StoredRoute* stored = &segment.routes[id & kPlaceMask];
-    return {segment.origins.data() + stored[0].origin_begin,
-            segment.origins.data() + stored[1].origin_begin};
+    return segment(id).origins(place(id));
   }
   // The validation state of one of route `id`'s origins as stored; empty
   // where none is.
   const std::string& rpki_text(uint32_t id, const StoredOrigin& origin) const {
-    return segments_[id >> kSegmentShift].rpki_texts[origin.rpki];
+    return segment(id).rpki_texts[origin.rpki];
   }
 
   const PrefixFamily<V4Key>& v4() const { return v4_; }
@@ -92,11 +91,12 @@ class RouteTable {
   size_t memory_bytes() const;
 
  private:
-  const StoredRoute& route(uint32_t id) const {
-    return segments_[id >> kSegmentShift].routes[id & kPlaceMask];
+  const RouteSegment& segment(uint32_t id) const {
+    return segments_[id >> kSegmentShift];
   }
-  StoredRoute& route(uint32_t id) {
-    return segments_[id >> kSegmentShift].routes[id & kPlaceMask];
+  static uint32_t place(uint32_t id) { return id & kPlaceMask; }
+  const RouteHead& head(uint32_t id) const {
+    return segment(id).head(place(id));
   }
 
   std::vector<RouteSegment> segments_;
