@@ -53,6 +53,9 @@ int run(int argc, char** argv) {
     return std::fflush(stdout) == 0 ? 0 : kCannotRun;
   }
 
+  // SQLite counts every allocation under one process-wide lock, which the
+  // threads that read the directory at once would queue for at each page.
+  sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
   // A reader that goes away is an EPIPE from write, answered by ending.
   std::signal(SIGPIPE, SIG_IGN);
   tool::Output output(STDOUT_FILENO);
