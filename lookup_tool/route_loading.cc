@@ -63,6 +63,13 @@ void bind_key(sqlite3* db, sqlite3_stmt* statement, int index,
   if (code != SQLITE_OK) fail_directory(db, code, "bind address");
 }
 
+template <typename Key>
+void reserve(FamilyPart<Key>& part, size_t rows) {
+  part.keys.reserve(rows);
+  part.bits.reserve(rows);
+  part.ids.reserve(rows);
+}
+
 // One thread's reading: the ranges it is handed, into its segment and its
 // parts of the two families.
 class SegmentReader {
@@ -91,6 +98,9 @@ class SegmentReader {
     const size_t rows = std::min(size_hint, 2 * size_hint / threads);
     // Each row is an origin; the first of a route adds its head and text.
     routes_.bytes.reserve(rows * (sizeof(StoredOrigin) + kRouteHeadBytes + 24));
+    // Either family may hold them all.
+    reserve(v4_, rows);
+    reserve(v6_, rows);
   }
 
   // Reads the rows whose first lies from `low` up to `high` (or the end).
