@@ -70,15 +70,13 @@ bool InputChunks::take(InputChunk& chunk) {
     if (!reader_) break;  // it could not be opened
     chunk.first_line = reader_->line_number() + 1;
     try {
-      std::string_view line;
       while (chunk.lines.size() < kChunkBytes &&
              !(reader_->may_wait() && !chunk.lines.empty())) {
-        if (!reader_->next(line)) {
+        if (reader_->append_lines(chunk.lines,
+                                  kChunkBytes - chunk.lines.size()) == 0) {
           close_file();
           break;
         }
-        chunk.lines.append(line);
-        chunk.lines += '\n';
       }
     } catch (const ReadFailure& error) {
       chunk.failure = cannot_read(name_, error.code().value());

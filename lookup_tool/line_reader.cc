@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -91,6 +92,31 @@ bool LineReader::next(std::string_view& line) {
       return true;
     }
   }
+}
+
+size_t LineReader::append_lines(std::string& out, size_t most) {
+  if (!skipping_) {
+    // The whole lines already read, copied at once.
+    const char* const data = buffer_.data();
+    const size_t limit = std::min(end_, begin_ + most);
+    const void* const last = memrchr(data + begin_, '\n', limit - begin_);
+    if (last != nullptr) {
+      const size_t stop =
+          static_cast<size_t>(static_cast<const char*>(last) - data) + 1;
+      const size_t lines =
+          static_cast<size_t>(std::count(data + begin_, data + stop, '\n'));
+      out.append(data + begin_, stop - begin_);
+      begin_ = stop;
+      scanned_ = 0;
+      line_number_ += lines;
+      return lines;
+    }
+  }
+  std::string_view line;
+  if (!next(line)) return 0;
+  out.append(line);
+  out += '\n';
+  return 1;
 }
 
 bool LineReader::fill() {

@@ -4,6 +4,7 @@
 #define TESSARIN_LOOKUP_TOOL_LINE_READER_H_
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -36,6 +37,12 @@ class LineReader {
   // longer than kLongestLine comes as its first kLongestLine bytes; the
   // rest of it is skipped. Throws ReadFailure when a read fails.
   bool next(std::string_view& line);
+
+  // Appends to `out` the next lines, each followed by an LF and each as
+  // `next` gives it: those read already, up to about `most` bytes, or, when
+  // none is, the next one alone. Returns how many; 0 at the end of the
+  // input. Throws as `next`.
+  size_t append_lines(std::string& out, size_t most);
 
   // The number of the line `next` gave last, counting from 1.
   size_t line_number() const { return line_number_; }
