@@ -86,9 +86,13 @@ std::string_view OriginTails::read(int64_t asn) {
     read_all_rows();
     if (const Slot* slot = table().find(asn)) return slot->text();
   }
-  // Also, after the whole table, an origin it lacks: its row is AS<n> with
-  // empty fields, which the reader makes.
-  keep(asn, reader_.read(asn));
+  // An origin the table lacks: its row is AS<n> with empty fields. Once
+  // every row of the table is read, a search for it would only find that
+  // out again (several seeks, one for each form an ASN is stored in,
+  // under the lock); while a row may be unread, the reader looks.
+  keep(asn, read_all_ && unread_rows_ == 0
+                ? missing_origin_row(asn, columns().size())
+                : reader_.read(asn));
   return table().find(asn)->text();
 }
 
@@ -107,6 +111,7 @@ void OriginTails::read_all_rows() {
     } catch (const Failure&) {
       // A row the console could not read either (text that is not UTF-8):
       // left to be read alone, and to fail as it does, if it is asked for.
+      ++unread_rows_;
       continue;
     }
     const std::optional<int64_t> asn = stored_asn_number(row[0]);

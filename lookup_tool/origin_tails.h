@@ -120,6 +120,7 @@ class OriginTails {
   std::vector<HugeVector<char>> texts_;
   std::string encoded_;  // one tail, before it is stored
   bool read_all_ = false;
+  size_t unread_rows_ = 0;  // rows the whole table's reading left out
 };
 
 }  // namespace tessarin::lookup_tool

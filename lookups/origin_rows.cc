@@ -31,12 +31,6 @@ std::vector<std::string> column_names(sqlite3_stmt* statement) {
   return names;
 }
 
-DirectoryRow missing_row(int64_t origin, size_t columns) {
-  DirectoryRow row(std::max<size_t>(columns, 1), std::string());
-  row[0] = asn_text(static_cast<uint64_t>(origin));
-  return row;
-}
-
 // The stored forms an ASN is looked up by: the integer, its digits, and the
 // digits after "AS" in each letter case.
 constexpr int kForms = 6;
@@ -98,13 +92,19 @@ void scan_once(sqlite3* db, const std::vector<int64_t>& origins,
     wanted.erase(it);
   }
   for (size_t i = 0; i < origins.size(); ++i) {
-    found.rows.push_back(rows[i]
-                             ? std::move(*rows[i])
-                             : missing_row(origins[i], found.columns.size()));
+    found.rows.push_back(
+        rows[i] ? std::move(*rows[i])
+                : missing_origin_row(origins[i], found.columns.size()));
   }
 }
 
 }  // namespace
+
+DirectoryRow missing_origin_row(int64_t origin, size_t columns) {
+  DirectoryRow row(std::max<size_t>(columns, 1), std::string());
+  row[0] = asn_text(static_cast<uint64_t>(origin));
+  return row;
+}
 
 std::optional<int64_t> stored_asn_number(const DirectoryValue& value) {
   if (const auto* number = std::get_if<int64_t>(&value)) return *number;
@@ -186,14 +186,14 @@ DirectoryRow OriginRowReader::read(int64_t origin) {
       }
     }
     sqlite3_reset(statement);
-    return missing_row(origin, columns_.size());
+    return missing_origin_row(origin, columns_.size());
   }
   if (!rows_located_) read_where_rows_lie();
   if (const auto whole = whole_rows_.find(origin); whole != whole_rows_.end()) {
     return whole->second;
   }
   const auto at = row_of_.find(origin);
-  if (at == row_of_.end()) return missing_row(origin, columns_.size());
+  if (at == row_of_.end()) return missing_origin_row(origin, columns_.size());
   sqlite3_reset(statement);
   const int code = sqlite3_bind_int64(statement, 1, at->second);
   if (code != SQLITE_OK) fail_directory(db_, code, "bind rowid");

@@ -68,6 +68,10 @@ class OriginRowReader {
   bool rows_located_ = false;
 };
 
+// The row find_origin_rows gives an origin that the directory lacks, for a
+// table of `columns` columns: "AS<n>", then empty text.
+DirectoryRow missing_origin_row(int64_t origin, size_t columns);
+
 // The ASN a stored value names: an integer (or a whole real), or text of
 // decimal digits without a leading zero, with an optional "AS" in any
 // letter case before them.

@@ -200,5 +200,36 @@ TEST(LookupToolExport, SameBytesWhenMostOriginsAreReadAtOnce) {
   }
 }
 
+TEST(LookupToolExport, ARowThatIsNotUtf8EndsTheRunWhenItsOriginIsMet) {
+  // More origins than are read one by one, every other with a row, and one
+  // row the console cannot read, met after the whole table is read:
+  // neither that reading nor an origin without a row may pass over it.
+  const int origins =
+      3 * static_cast<int>(lookup_tool::OriginTails::kRowsReadAlone) / 2;
+  const int64_t unreadable = 70000 + origins - 2;
+  TempDir dir;
+  const fs::path file = dir.path() / "asn.db";
+  std::string rows = "CREATE TABLE asn (asn, name, type, location); BEGIN;";
+  for (int i = 0; i < origins; i += 2) {
+    const std::string asn = std::to_string(70000 + i);
+    rows += "INSERT INTO asn VALUES ('AS" + asn + "', " +
+            (70000 + i == unreadable ? std::string("CAST(x'ff' AS TEXT)")
+                                     : "'Net " + asn + "'") +
+            ", 'NSP', 'FI');";
+  }
+  run_sql(file, rows + "COMMIT;");
+  write_routes(file, host_routes(origins, 70000, origins, 40));
+  for (const size_t comment_bytes :
+       {size_t{0}, lookup_tool::OriginTails::kInputBytesToReadAll}) {
+    SCOPED_TRACE(comment_bytes);
+    std::string lines;
+    while (lines.size() < comment_bytes) lines += "# comment\n";
+    std::ofstream(dir.path() / "terms.txt") << lines << "10.0.0.0/8\n";
+    const LookupToolRun run = run_lookup_tool(dir.path(), {"terms.txt"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("not valid UTF-8"), std::string::npos) << run.err;
+  }
+}
+
 }  // namespace
 }  // namespace tessarin::testing
