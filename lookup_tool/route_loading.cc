@@ -81,6 +81,10 @@ class SegmentReader {
         routes_(loaded.segments[segment]),
         v4_(loaded.v4[segment]),
         v6_(loaded.v6[segment]) {
+    // A scan from end to end reads each page once: a few pages of cache
+    // hold the path down the tree, where the default would fill megabytes
+    // of fresh memory with pages never read again.
+    sqlite3_exec(db_, "PRAGMA cache_size = 64", nullptr, nullptr, nullptr);
     // The rows in key order, which is how the table is stored: each range
     // is one seek and a read to its end, columns in their stored order.
     const std::string columns = std::string(
