@@ -1,6 +1,7 @@
 #include "lookup_tool/origin_tails.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "base/failure.h"
 #include "base/sqlite_handles.h"
@@ -11,9 +12,9 @@ namespace tessarin::lookup_tool {
 namespace {
 
 constexpr int kInitialSlotBits = 12;
-// Room for the tails of a full directory's origins, reserved a block at a
-// time: it is only address space until written.
-constexpr size_t kTextBlockBytes = size_t{64} << 20;
+// Room made ahead for at most this many rows; past them the table grows
+// as it fills.
+constexpr size_t kMostRowsMadeRoomFor = size_t{1} << 22;
 
 }  // namespace
 
@@ -40,39 +41,47 @@ OriginTails::OriginTails(sqlite3* db) : db_(db), reader_(db) {
   table_.store(tables_.back().get(), std::memory_order_release);
 }
 
-const char* OriginTails::store(std::string_view text) {
-  if (texts_.empty() ||
-      texts_.back().capacity() - texts_.back().size() < text.size()) {
-    texts_.emplace_back().reserve(std::max(kTextBlockBytes, text.size()));
+uint32_t OriginTails::store(std::string_view text) {
+  if (blocks_ == 0 ||
+      texts_[blocks_ - 1].capacity() - texts_[blocks_ - 1].size() <
+          text.size()) {
+    if (blocks_ == kMostBlocks) throw std::length_error("too many ASN rows");
+    // A text longer than a block starts a block of its own.
+    texts_[blocks_++].reserve(std::max(kBlockBytes, text.size()));
   }
-  HugeVector<char>& block = texts_.back();
-  const size_t begin = block.size();
+  HugeVector<char>& block = texts_[blocks_ - 1];
+  const size_t at = block.size();
   block.insert(block.end(), text.begin(), text.end());
-  return block.data() + begin;
+  return static_cast<uint32_t>((blocks_ - 1) << kBlockBits | at);
+}
+
+void OriginTails::make_room(size_t entries) {
+  const Table& current = *tables_.back();
+  if (current.holds(entries)) return;
+  int bits = 64 - current.shift + 1;
+  while ((size_t{3} << bits) < 4 * entries) ++bits;
+  // Readers go on in the old table until they load the new one; both
+  // hold the same texts.
+  auto larger = std::make_unique<Table>(bits);
+  for (const Slot& slot : current.slots) {
+    const uint32_t size = slot.size.load(std::memory_order_relaxed);
+    if (size == kEmpty) continue;
+    Slot& copy = larger->place(slot.asn);
+    copy.asn = slot.asn;
+    copy.text_at = slot.text_at;
+    copy.size.store(size, std::memory_order_relaxed);
+  }
+  tables_.push_back(std::move(larger));
+  table_.store(tables_.back().get(), std::memory_order_release);
 }
 
 void OriginTails::keep(int64_t asn, const DirectoryRow& row) {
-  Table& current = *tables_.back();
-  if (2 * (kept_ + 1) > current.slots.size()) {
-    // Readers go on in the old table until they load the new one; both
-    // hold the same texts.
-    auto larger = std::make_unique<Table>(64 - current.shift + 1);
-    for (const Slot& slot : current.slots) {
-      const uint32_t size = slot.size.load(std::memory_order_relaxed);
-      if (size == kEmpty) continue;
-      Slot& copy = larger->place(slot.asn);
-      copy.asn = slot.asn;
-      copy.text_begin = slot.text_begin;
-      copy.size.store(size, std::memory_order_relaxed);
-    }
-    tables_.push_back(std::move(larger));
-    table_.store(tables_.back().get(), std::memory_order_release);
-  }
+  make_room(kept_ + 1);
   encoded_.clear();
   append_origin_tail(encoded_, row);
   Slot& slot = tables_.back()->place(asn);
   slot.asn = asn;
-  slot.text_begin = store(encoded_);
+  slot.text_at = store(encoded_);
   slot.size.store(static_cast<uint32_t>(encoded_.size()),
                   std::memory_order_release);
   ++kept_;
@@ -81,10 +90,10 @@ void OriginTails::keep(int64_t asn, const DirectoryRow& row) {
 std::string_view OriginTails::read(int64_t asn) {
   std::lock_guard lock(reading_);
   // Another thread may have read it since the lookup without the lock.
-  if (const Slot* slot = table().find(asn)) return slot->text();
+  if (const Slot* slot = table().find(asn)) return text_of(*slot);
   if (!read_all_ && kept_ >= kRowsReadAlone) {
     read_all_rows();
-    if (const Slot* slot = table().find(asn)) return slot->text();
+    if (const Slot* slot = table().find(asn)) return text_of(*slot);
   }
   // An origin the table lacks: its row is AS<n> with empty fields. Once
   // every row of the table is read, a search for it would only find that
@@ -93,12 +102,22 @@ std::string_view OriginTails::read(int64_t asn) {
   keep(asn, read_all_ && unread_rows_ == 0
                 ? missing_origin_row(asn, columns().size())
                 : reader_.read(asn));
-  return table().find(asn)->text();
+  return text_of(*table().find(asn));
 }
 
 void OriginTails::read_all() {
   std::lock_guard lock(reading_);
-  if (!read_all_) read_all_rows();
+  if (read_all_) return;
+  // Room for every row and some origins without one, made at once: the
+  // tables grown to it by doubling would fill twice the memory.
+  Statement count =
+      prepare_directory_statement(db_, "SELECT count(*) FROM asn");
+  if (step_directory(db_, count.get(), "count rows")) {
+    const auto rows = static_cast<size_t>(
+        std::max<sqlite3_int64>(sqlite3_column_int64(count.get(), 0), 0));
+    make_room(std::min(rows + rows / 8, kMostRowsMadeRoomFor));
+  }
+  read_all_rows();
 }
 
 void OriginTails::read_all_rows() {

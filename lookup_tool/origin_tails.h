@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -37,7 +38,7 @@ class OriginTails {
   // most of it row by row, the first row of an ASN kept as the console
   // keeps it without an index. Throws Failure as OriginRowReader does.
   std::string_view of(int64_t asn) {
-    if (const Slot* slot = table().find(asn)) return slot->text();
+    if (const Slot* slot = table().find(asn)) return text_of(*slot);
     return read(asn);
   }
 
@@ -57,11 +58,10 @@ class OriginTails {
     const Slot* slot = table().find(asn);
     if (slot == nullptr) return;
     // Every line of it: a row of several columns spans two or three.
+    const char* const text = text_of(*slot).data();
     const uint32_t size = slot->size.load(std::memory_order_relaxed);
-    for (size_t at = 0; at < size; at += 64) {
-      __builtin_prefetch(slot->text_begin + at);
-    }
-    __builtin_prefetch(slot->text_begin + size - 1);
+    for (size_t at = 0; at < size; at += 64) __builtin_prefetch(text + at);
+    __builtin_prefetch(text + size - 1);
   }
 
   // How many origins are read one by one before the rest are read at once.
@@ -78,14 +78,12 @@ class OriginTails {
   // its size, which readers load before anything else.
   struct Slot {
     std::atomic<uint32_t> size{kEmpty};
+    uint32_t text_at = 0;  // where its text is among the blocks of texts
     int64_t asn = 0;
-    const char* text_begin = nullptr;
-    std::string_view text() const {
-      return {text_begin, size.load(std::memory_order_relaxed)};
-    }
   };
-  // Open addressing, a power of two, at least half empty; replaced by one
-  // twice as large when full, the old one kept for readers still in it.
+  // Open addressing, a power of two, at most three quarters full; replaced
+  // by one twice as large when full, the old one kept for readers still in
+  // it.
   struct Table {
     explicit Table(int bits) : slots(size_t{1} << bits), shift(64 - bits) {}
     // Where the search for `asn` starts: a multiplicative hash.
@@ -98,16 +96,33 @@ class OriginTails {
     const Slot* find(int64_t asn) const;
     // The empty slot where `asn` goes; it must not be there.
     Slot& place(int64_t asn);
+    // Whether it holds `entries` slots full.
+    bool holds(size_t entries) const { return 4 * entries <= 3 * slots.size(); }
     HugeVector<Slot> slots;
     int shift;
   };
 
+  // The texts are kept in blocks of kBlockBytes that are never moved once
+  // written, a text at a place (Slot::text_at) whose top bits number its
+  // block; a text longer than a block has one of its own.
+  static constexpr int kBlockBits = 26;
+  static constexpr size_t kBlockBytes = size_t{1} << kBlockBits;
+  static constexpr size_t kMostBlocks = size_t{1} << (32 - kBlockBits);
+
+  std::string_view text_of(const Slot& slot) const {
+    return {texts_[slot.text_at >> kBlockBits].data() +
+                (slot.text_at & (kBlockBytes - 1)),
+            slot.size.load(std::memory_order_relaxed)};
+  }
   const Table& table() const { return *table_.load(std::memory_order_acquire); }
   std::string_view read(int64_t asn);
   // Under the lock: keeps `row` as the tail of `asn`.
   void keep(int64_t asn, const DirectoryRow& row);
-  // Under the lock: copies `text` where it stays for the object's life.
-  const char* store(std::string_view text);
+  // Under the lock: copies `text` where it stays for the object's life;
+  // returns where (Slot::text_at).
+  uint32_t store(std::string_view text);
+  // Under the lock: makes the table hold `entries` slots full.
+  void make_room(size_t entries);
   void read_all_rows();
 
   sqlite3* db_;
@@ -116,8 +131,10 @@ class OriginTails {
   std::vector<std::unique_ptr<Table>> tables_;  // the current one last
   std::atomic<const Table*> table_;
   size_t kept_ = 0;
-  // The texts, in blocks that never move once written.
-  std::vector<HugeVector<char>> texts_;
+  // Readers call data() of a block while the lock's holder appends to it
+  // within its capacity, which leaves data() as it is.
+  std::array<HugeVector<char>, kMostBlocks> texts_;
+  size_t blocks_ = 0;
   std::string encoded_;  // one tail, before it is stored
   bool read_all_ = false;
   size_t unread_rows_ = 0;  // rows the whole table's reading left out
