@@ -58,17 +58,44 @@ V6Key v6_key(const Address16& address) {
 }
 
 template <typename Key>
-void PrefixFamily<Key>::reserve(size_t routes) {
-  keys_.reserve(routes);
-  bits_.reserve(routes);
-  ids_.reserve(routes);
+void PrefixFamily<Key>::adopt(std::vector<FamilyPart<Key>> parts,
+                              std::vector<FamilyRun> runs) {
+  parts_ = std::move(parts);
+  runs_.clear();
+  run_starts_.assign(1, 0);
+  for (const FamilyRun& run : runs) {
+    if (run.begin == run.end) continue;
+    runs_.push_back(run);
+    run_starts_.push_back(run_starts_.back() + run.end - run.begin);
+  }
 }
 
 template <typename Key>
-void PrefixFamily<Key>::add(Key first, int bits, uint32_t id) {
-  keys_.push_back(first);
-  bits_.push_back(static_cast<uint8_t>(bits));
-  ids_.push_back(id);
+size_t PrefixFamily<Key>::run_holding(size_t position) const {
+  return static_cast<size_t>(std::upper_bound(run_starts_.begin(),
+                                              run_starts_.end(), position) -
+                             run_starts_.begin()) -
+         1;
+}
+
+template <typename Key>
+size_t PrefixFamily<Key>::bound(Key key, bool after) const {
+  // The first run that ends past the key, then the place in it.
+  const auto beyond = [&](const FamilyRun& run) {
+    const Key last = parts_[run.part].keys[run.end - 1];
+    return after ? key < last : !(last < key);
+  };
+  const size_t run = static_cast<size_t>(
+      std::partition_point(runs_.begin(), runs_.end(),
+                           [&](const FamilyRun& r) { return !beyond(r); }) -
+      runs_.begin());
+  if (run == runs_.size()) return route_count();
+  const HugeVector<Key>& keys = parts_[runs_[run].part].keys;
+  const auto first = keys.begin() + static_cast<ptrdiff_t>(runs_[run].begin);
+  const auto last = keys.begin() + static_cast<ptrdiff_t>(runs_[run].end);
+  const auto found = after ? std::upper_bound(first, last, key)
+                           : std::lower_bound(first, last, key);
+  return run_starts_[run] + static_cast<size_t>(found - first);
 }
 
 // One pass in route order with the chain of routes holding the current
@@ -80,7 +107,7 @@ template <typename Key>
 void PrefixFamily<Key>::finish(
     const std::function<void(uint32_t, uint32_t)>& set_parent) {
   intervals_.clear();
-  intervals_.reserve(2 * keys_.size() + 1);
+  intervals_.reserve(2 * route_count() + 1);
   intervals_.push_back({Key{}, kNoRoute});
   const auto open = [this](Key start, uint32_t id) {
     Interval<Key>& last = intervals_.back();
@@ -94,24 +121,31 @@ void PrefixFamily<Key>::finish(
       intervals_.push_back({start, id});
     }
   };
-  std::vector<size_t> holding;  // positions, outermost first
+  struct Held {
+    Key last;  // the route's last address
+    uint32_t id;
+  };
+  std::vector<Held> holding;  // outermost first
   const auto close = [&](const Key* before) {
     while (!holding.empty()) {
-      const size_t top = holding.back();
-      const Key last = last_of(keys_[top], bits_[top]);
+      const Key last = holding.back().last;
       if (before != nullptr && !(last < *before)) return;
       holding.pop_back();
       if (const std::optional<Key> next = after(last)) {
-        open(*next, holding.empty() ? kNoRoute : ids_[holding.back()]);
+        open(*next, holding.empty() ? kNoRoute : holding.back().id);
       }
     }
   };
-  for (size_t position = 0; position < keys_.size(); ++position) {
-    close(&keys_[position]);
-    set_parent(ids_[position],
-               holding.empty() ? kNoRoute : ids_[holding.back()]);
-    open(keys_[position], ids_[position]);
-    holding.push_back(position);
+  for (const FamilyRun& run : runs_) {
+    const FamilyPart<Key>& part = parts_[run.part];
+    for (size_t at = run.begin; at < run.end; ++at) {
+      const Key first = part.keys[at];
+      const uint32_t id = part.ids[at];
+      close(&first);
+      set_parent(id, holding.empty() ? kNoRoute : holding.back().id);
+      open(first, id);
+      holding.push_back({last_of(first, part.bits[at]), id});
+    }
   }
   close(nullptr);
 
@@ -144,18 +178,8 @@ uint32_t PrefixFamily<Key>::longest_match(Key address) const {
 }
 
 template <typename Key>
-std::pair<size_t, size_t> PrefixFamily<Key>::starting_within(Key low,
-                                                             Key high) const {
-  const auto begin = std::lower_bound(keys_.begin(), keys_.end(), low);
-  const auto end = std::upper_bound(begin, keys_.end(), high);
-  return {static_cast<size_t>(begin - keys_.begin()),
-          static_cast<size_t>(end - keys_.begin())};
-}
-
-template <typename Key>
 size_t PrefixFamily<Key>::memory_bytes() const {
-  return keys_.size() * sizeof(Key) + bits_.size() +
-         ids_.size() * sizeof(uint32_t) +
+  return route_count() * (sizeof(Key) + 1 + sizeof(uint32_t)) +
          intervals_.size() * sizeof(Interval<Key>) +
          index_.size() * sizeof(uint32_t);
 }

@@ -5,6 +5,7 @@
 #ifndef TESSARIN_LOOKUP_TOOL_PREFIX_FAMILY_H_
 #define TESSARIN_LOOKUP_TOOL_PREFIX_FAMILY_H_
 
+#include <algorithm>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -46,19 +47,32 @@ struct Interval {
   uint32_t id;  // the route holding it, or kNoRoute
 };
 
+// Routes of one family as one loading thread read them, side by side.
+template <typename Key>
+struct FamilyPart {
+  HugeVector<Key> keys;
+  HugeVector<uint8_t> bits;
+  HugeVector<uint32_t> ids;
+};
+
+// A stretch of a part's routes: [begin, end) of parts[part].
+struct FamilyRun {
+  size_t part = 0;
+  size_t begin = 0;
+  size_t end = 0;
+};
+
 template <typename Key>
 class PrefixFamily {
  public:
-  // Reserves room for `routes` routes, so that a load of about that many
-  // copies nothing; untouched room costs no memory.
-  void reserve(size_t routes);
+  // Takes the routes of `parts`, which are those of `runs` one after the
+  // other: ascending order of (first, bits), each route once, with no host
+  // bits set in its first address, lengths as the family writes them (0 to
+  // 32, 0 to 128). They stay where the loading threads put them: a copy
+  // in one array would cost as much fresh memory again.
+  void adopt(std::vector<FamilyPart<Key>> parts, std::vector<FamilyRun> runs);
 
-  // Adds route `id`, which starts at `first` and is `bits` long as its family
-  // writes lengths (0 to 32, 0 to 128). Routes come in ascending order of
-  // (first, bits), each once, with no host bits set in `first`.
-  void add(Key first, int bits, uint32_t id);
-
-  // Builds the intervals and their index once every route is added, and
+  // Builds the intervals and their index once the routes are adopted, and
   // calls set_parent(id, parent) for each route with the id of the most
   // specific route that holds it (kNoRoute for none).
   void finish(const std::function<void(uint32_t, uint32_t)>& set_parent);
@@ -77,27 +91,72 @@ class PrefixFamily {
     __builtin_prefetch(&intervals_[index_[bucket_of(address)]]);
   }
 
-  // The positions, in route order, of the routes whose first address lies
-  // in [low, high]: [first, second).
-  std::pair<size_t, size_t> starting_within(Key low, Key high) const;
-  Key key_at(size_t position) const { return keys_[position]; }
-  uint32_t id_at(size_t position) const { return ids_[position]; }
-  int bits_at(size_t position) const { return bits_[position]; }
+  // Calls visit(bits, id) for each route whose first address lies in
+  // [low, high], in route order.
+  template <typename Visit>
+  void visit_starting_within(Key low, Key high, Visit&& visit) const;
 
-  size_t route_count() const { return keys_.size(); }
+  // The route at `position` in route order (0 to route_count() - 1), for
+  // the benchmarks; each call finds its run first.
+  Key key_at(size_t position) const {
+    return at(position, &FamilyPart<Key>::keys);
+  }
+  int bits_at(size_t position) const {
+    return at(position, &FamilyPart<Key>::bits);
+  }
+  uint32_t id_at(size_t position) const {
+    return at(position, &FamilyPart<Key>::ids);
+  }
+
+  size_t route_count() const {
+    return run_starts_.empty() ? 0 : run_starts_.back();
+  }
   std::span<const Interval<Key>> intervals() const { return intervals_; }
   // The bytes the structure fills, for the benchmarks.
   size_t memory_bytes() const;
 
  private:
-  HugeVector<Key> keys_;
-  HugeVector<uint8_t> bits_;
-  HugeVector<uint32_t> ids_;
+  template <typename Column>
+  auto at(size_t position, HugeVector<Column> FamilyPart<Key>::*column) const {
+    const size_t run = run_holding(position);
+    const FamilyRun& where = runs_[run];
+    return (parts_[where.part].*
+            column)[where.begin + position - run_starts_[run]];
+  }
+  size_t run_holding(size_t position) const;
+  // The first position, in route order, of a route whose first address is
+  // not below `key` (`after` false) or is above it (`after` true).
+  size_t bound(Key key, bool after) const;
+
+  std::vector<FamilyPart<Key>> parts_;
+  std::vector<FamilyRun> runs_;  // none empty
+  // run_starts_[r]: the position of run r's first route; one more entry
+  // for the end.
+  std::vector<size_t> run_starts_;
   HugeVector<Interval<Key>> intervals_;
   // index_[b]: the interval holding the first address of bucket b (the
   // addresses sharing their top 20 bits); one more entry for the end.
   HugeVector<uint32_t> index_;
 };
+
+template <typename Key>
+template <typename Visit>
+void PrefixFamily<Key>::visit_starting_within(Key low, Key high,
+                                              Visit&& visit) const {
+  const size_t begin = bound(low, false);
+  const size_t end = bound(high, true);
+  if (begin >= end) return;
+  for (size_t run = run_holding(begin), position = begin; position < end;
+       ++run) {
+    const FamilyRun& where = runs_[run];
+    const FamilyPart<Key>& part = parts_[where.part];
+    const size_t first = where.begin + position - run_starts_[run];
+    const size_t last =
+        where.begin + std::min(end, run_starts_[run + 1]) - run_starts_[run];
+    for (size_t at = first; at < last; ++at) visit(part.bits[at], part.ids[at]);
+    position = run_starts_[run + 1];
+  }
+}
 
 extern template class PrefixFamily<V4Key>;
 extern template class PrefixFamily<V6Key>;

@@ -85,15 +85,6 @@ struct RouteSegment {
   }
 };
 
-// The routes of one family as a thread read them, in key order within each
-// range of the key space.
-template <typename Key>
-struct FamilyPart {
-  HugeVector<Key> keys;
-  HugeVector<uint8_t> bits;
-  HugeVector<uint32_t> ids;
-};
-
 struct LoadedRoutes {
   std::vector<RouteSegment> segments;  // one per connection
   std::vector<FamilyPart<V4Key>> v4;   // the same

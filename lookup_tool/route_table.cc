@@ -6,22 +6,15 @@
 namespace tessarin::lookup_tool {
 namespace {
 
-// Appends to `family` the routes of `parts` range by range, so that it
-// holds them in key order.
-template <typename Key>
-void gather(const LoadedRoutes& loaded,
-            const std::vector<FamilyPart<Key>>& parts,
-            size_t LoadedRoutes::Range::*begin,
-            size_t LoadedRoutes::Range::*end, PrefixFamily<Key>& family) {
-  size_t count = 0;
-  for (const FamilyPart<Key>& part : parts) count += part.keys.size();
-  family.reserve(count);
+// The runs of one family's routes in key order: its part of each range.
+std::vector<FamilyRun> runs_of(const LoadedRoutes& loaded,
+                               size_t LoadedRoutes::Range::*begin,
+                               size_t LoadedRoutes::Range::*end) {
+  std::vector<FamilyRun> runs;
   for (const LoadedRoutes::Range& range : loaded.ranges) {
-    const FamilyPart<Key>& part = parts[range.segment];
-    for (size_t at = range.*begin; at < range.*end; ++at) {
-      family.add(part.keys[at], part.bits[at], part.ids[at]);
-    }
+    runs.push_back({range.segment, range.*begin, range.*end});
   }
+  return runs;
 }
 
 }  // namespace
@@ -30,10 +23,12 @@ RouteTable::RouteTable(std::span<sqlite3* const> connections,
                        size_t size_hint) {
   {
     LoadedRoutes loaded = load_routes(connections, size_hint);
-    gather(loaded, loaded.v4, &LoadedRoutes::Range::v4_begin,
-           &LoadedRoutes::Range::v4_end, v4_);
-    gather(loaded, loaded.v6, &LoadedRoutes::Range::v6_begin,
-           &LoadedRoutes::Range::v6_end, v6_);
+    v4_.adopt(std::move(loaded.v4),
+              runs_of(loaded, &LoadedRoutes::Range::v4_begin,
+                      &LoadedRoutes::Range::v4_end));
+    v6_.adopt(std::move(loaded.v6),
+              runs_of(loaded, &LoadedRoutes::Range::v6_begin,
+                      &LoadedRoutes::Range::v6_end));
     segments_ = std::move(loaded.segments);
   }
   for (const RouteSegment& segment : segments_) {

@@ -108,16 +108,13 @@ class RouteTable {
 template <typename Visit>
 void RouteTable::visit_inside(const IpPrefix& term, Visit&& visit) const {
   const int bits = term.length();
-  const auto walk = [&](const auto& family, auto low, auto high) {
-    const auto [begin, end] = family.starting_within(low, high);
-    for (size_t at = begin; at < end; ++at) {
-      if (family.bits_at(at) > bits) visit(family.id_at(at));
-    }
+  const auto longer = [&](int route_bits, uint32_t id) {
+    if (route_bits > bits) visit(id);
   };
   if (term.is_v4) {
-    walk(v4_, v4_key(term.first), v4_key(term.last));
+    v4_.visit_starting_within(v4_key(term.first), v4_key(term.last), longer);
   } else {
-    walk(v6_, v6_key(term.first), v6_key(term.last));
+    v6_.visit_starting_within(v6_key(term.first), v6_key(term.last), longer);
   }
 }
 
