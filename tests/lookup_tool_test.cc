@@ -131,24 +131,34 @@ TEST(LookupTool, AnswersEachLineOfItsFilesInOrder) {
 }
 
 TEST(LookupTool, ReadsLinesAcrossItsReadsWhole) {
-  // Several megabytes: lines cross the reader's blocks at every offset.
+  // Several megabytes: lines cross the reader's blocks at every offset, and
+  // the chunks that the threads answer at once; the records and the
+  // messages for the lines that are not terms keep the input's order.
   TempDir dir;
   write_directory(dir.path() / "asn.db");
   std::string input;
   std::string expected = kHeader;
+  std::string messages;
   for (int i = 0; i < 150000; ++i) {
     const std::string term = i % 3 == 0 ? "10.0.1." + std::to_string(i % 256)
                              : i % 3 == 1
                                  ? "2001:db8::" + std::to_string(i % 10000)
                                  : "#comment " + std::to_string(i);
+    if (i % 997 == 500) {
+      input += "bad " + std::to_string(i) + "\n";
+      messages += "tessarin-lookup: terms.txt:" + std::to_string(i + 1) +
+                  ": not an IP address or prefix: \"bad " + std::to_string(i) +
+                  "\"\n";
+      continue;
+    }
     input += term + (i % 2 == 0 ? "\r\n" : "\n");
     if (i % 3 == 0) expected += term + kNarrow;
     if (i % 3 == 1) expected += term + kSix;
   }
   write_text(dir.path() / "terms.txt", input);
   const LookupToolRun run = run_lookup_tool(dir.path(), {"terms.txt"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, messages);
   EXPECT_TRUE(run.out == expected) << "the records differ";
 }
 
