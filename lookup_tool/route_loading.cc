@@ -185,9 +185,7 @@ void SegmentReader::add_route(const unsigned char* first, int bits,
 }
 
 void SegmentReader::add_origin(sqlite3_stmt* rows) {
-  StoredOrigin origin;
-  origin.asn = sqlite3_column_int64(rows, 2);
-  origin.peers = sqlite3_column_int64(rows, 4);
+  const int64_t peers = sqlite3_column_int64(rows, 4);
   const std::string_view state = column_text(rows, 5);
   if (state != last_rpki_) {
     std::vector<std::string>& texts = routes_.rpki_texts;
@@ -196,9 +194,20 @@ void SegmentReader::add_origin(sqlite3_stmt* rows) {
     if (known == texts.end()) texts.emplace_back(state);
     last_rpki_ = texts[last_rpki_index_];
   }
-  origin.rpki = last_rpki_index_;
   HugeVector<std::byte>& bytes = routes_.bytes;
   const size_t at = bytes.size();
+  StoredOrigin origin;
+  origin.asn = sqlite3_column_int64(rows, 2);
+  constexpr int64_t kMostPeers = int64_t{1} << (kPeersBits - 1);
+  constexpr uint64_t kPeersMask = (uint64_t{1} << kPeersBits) - 1;
+  if (peers >= -kMostPeers && peers < kMostPeers &&
+      last_rpki_index_ < (kWideOrigin >> kPeersBits)) {
+    origin.peers_and_state = uint64_t{last_rpki_index_} << kPeersBits |
+                             (static_cast<uint64_t>(peers) & kPeersMask);
+  } else {
+    origin.peers_and_state = kWideOrigin;
+    routes_.wide_origins[at] = {peers, last_rpki_index_};
+  }
   bytes.resize(at + sizeof origin);
   std::memcpy(bytes.data() + at, &origin, sizeof origin);
   ++routes_.head(static_cast<uint32_t>(current_place_)).origin_count;

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "lookup_tool/huge_pages.h"
@@ -26,11 +27,21 @@ inline constexpr int kSegmentShift = 28;
 inline constexpr uint32_t kPlaceMask = (uint32_t{1} << kSegmentShift) - 1;
 inline constexpr size_t kMostSegments = 8;
 
-// One origin of a route, as stored.
+// One origin of a route, as stored: its ASN, and in one word its peers
+// (the low kPeersBits, signed) and its validation state (the bits above:
+// its place in the segment's rpki_texts, 0 where none is stored). Where
+// either does not fit, the word is kWideOrigin and both are kept aside
+// (RouteSegment::wide_origins), so that every value is kept as stored.
 struct StoredOrigin {
   int64_t asn = 0;
+  uint64_t peers_and_state = 0;
+};
+inline constexpr int kPeersBits = 48;
+inline constexpr uint64_t kWideOrigin = UINT64_MAX;
+
+struct WideOrigin {
   int64_t peers = 0;
-  uint32_t rpki = 0;  // into its segment's rpki_texts; 0 where none is stored
+  uint32_t rpki = 0;
 };
 
 // The start of a stored route, which its prefix's text as stored follows,
@@ -57,6 +68,25 @@ struct RouteSegment {
   HugeVector<std::byte> bytes;
   size_t route_count = 0;
   std::vector<std::string> rpki_texts{std::string()};
+  // The origins stored as kWideOrigin, by where they are in `bytes`.
+  std::unordered_map<size_t, WideOrigin> wide_origins;
+
+  // An origin's peers and validation state, as stored.
+  int64_t peers(const StoredOrigin& origin) const {
+    if (origin.peers_and_state == kWideOrigin) return wide(origin).peers;
+    return static_cast<int64_t>(origin.peers_and_state << (64 - kPeersBits)) >>
+           (64 - kPeersBits);
+  }
+  const std::string& rpki_text(const StoredOrigin& origin) const {
+    if (origin.peers_and_state == kWideOrigin) {
+      return rpki_texts[wide(origin).rpki];
+    }
+    return rpki_texts[origin.peers_and_state >> kPeersBits];
+  }
+  const WideOrigin& wide(const StoredOrigin& origin) const {
+    return wide_origins.at(static_cast<size_t>(
+        reinterpret_cast<const std::byte*>(&origin) - bytes.data()));
+  }
 
   RouteHead& head(uint32_t place) {
     return *reinterpret_cast<RouteHead*>(bytes.data() + size_t{place} * 8);

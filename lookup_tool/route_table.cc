@@ -67,7 +67,8 @@ uint32_t RouteTable::covering(const IpPrefix& term) const {
 size_t RouteTable::memory_bytes() const {
   size_t bytes = v4_.memory_bytes() + v6_.memory_bytes();
   for (const RouteSegment& segment : segments_) {
-    bytes += segment.bytes.size();
+    bytes +=
+        segment.bytes.size() + segment.wide_origins.size() * sizeof(WideOrigin);
     for (const std::string& text : segment.rpki_texts) bytes += text.size();
   }
   return bytes;

@@ -79,10 +79,13 @@ class RouteTable {
   std::span<const StoredOrigin> origins(uint32_t id) const {
     return segment(id).origins(place(id));
   }
-  // The validation state of one of route `id`'s origins as stored; empty
-  // where none is.
+  // The peers and the validation state of one of route `id`'s origins as
+  // stored; the state empty where none is.
+  int64_t peers(uint32_t id, const StoredOrigin& origin) const {
+    return segment(id).peers(origin);
+  }
   const std::string& rpki_text(uint32_t id, const StoredOrigin& origin) const {
-    return segment(id).rpki_texts[origin.rpki];
+    return segment(id).rpki_text(origin);
   }
 
   const PrefixFamily<V4Key>& v4() const { return v4_; }

@@ -78,7 +78,7 @@ void TermBatch::write(std::string_view text, const IpPrefix& term,
 void TermBatch::append_route(std::string_view text, uint32_t id) {
   const std::string_view prefix = routes_.prefix(id);
   for (const StoredOrigin& origin : routes_.origins(id)) {
-    append_route_record(output_.text(), text, prefix, origin.peers,
+    append_route_record(output_.text(), text, prefix, routes_.peers(id, origin),
                         routes_.rpki_text(id, origin), tails_.of(origin.asn));
   }
 }

@@ -143,6 +143,16 @@ TEST(LookupToolExport, SameBytesAsTheConsoleExport) {
          write_routes(file, kRoutes);
          write_vrps(file, kVrps);
        }},
+      {"peer counts at and past what a route keeps in one word",
+       [](const fs::path& file) {
+         run_sql(file, kRows);
+         std::vector<RouteLine> routes = kRoutes;
+         routes.push_back({64496, "198.18.0.0/15", INT64_MAX});
+         routes.push_back({64497, "198.18.0.0/15", int64_t{1} << 47});
+         routes.push_back({64498, "198.18.0.0/15", (int64_t{1} << 47) - 1});
+         write_routes(file, routes);
+         write_vrps(file, kVrps);
+       }},
       {"no VRPs, no index on asn: rows found by rowid",
        [](const fs::path& file) {
          run_sql(file, kRows);
