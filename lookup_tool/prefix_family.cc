@@ -6,7 +6,6 @@
 namespace tessarin::lookup_tool {
 namespace {
 
-constexpr size_t kBuckets = size_t{1} << kBucketBits;
 // A bucket's intervals are walked one by one up to this many, searched by
 // halves beyond: most buckets of a real table hold one to three.
 constexpr uint32_t kLinearSteps = 8;
@@ -149,22 +148,30 @@ void PrefixFamily<Key>::finish(
   }
   close(nullptr);
 
-  index_.assign(kBuckets + 1, 0);
-  uint32_t at = 0;
+  // Only the buckets from the first interval's start to the last's: a
+  // family's routes seldom spread over the whole space (IPv6's lie in a
+  // sliver of it), and an address outside is held by the first or the last.
   const uint32_t last = static_cast<uint32_t>(intervals_.size() - 1);
-  for (size_t bucket = 0; bucket < kBuckets; ++bucket) {
+  first_bucket_ = last > 0 ? bucket_of(intervals_[1].start) : 0;
+  const size_t last_bucket = bucket_of(intervals_[last].start);
+  index_.assign(last_bucket - first_bucket_ + 2, 0);
+  uint32_t at = 0;
+  for (size_t bucket = first_bucket_; bucket <= last_bucket; ++bucket) {
     const Key start = bucket_start(bucket, Key{});
     while (at < last && !(start < intervals_[at + 1].start)) ++at;
-    index_[bucket] = at;
+    index_[bucket - first_bucket_] = at;
   }
-  index_[kBuckets] = last;
+  index_.back() = last;
 }
 
 template <typename Key>
 uint32_t PrefixFamily<Key>::longest_match(Key address) const {
   const size_t bucket = bucket_of(address);
-  uint32_t at = index_[bucket];
-  const uint32_t bound = index_[bucket + 1];
+  if (bucket < first_bucket_) return intervals_.front().id;
+  const size_t entry = bucket - first_bucket_;
+  if (entry + 1 >= index_.size()) return intervals_.back().id;
+  uint32_t at = index_[entry];
+  const uint32_t bound = index_[entry + 1];
   if (bound - at <= kLinearSteps) {
     while (at < bound && !(address < intervals_[at + 1].start)) ++at;
     return intervals_[at].id;

@@ -85,10 +85,10 @@ class PrefixFamily {
   // then for their intervals, then looks them up, so that the waits for
   // memory overlap instead of adding up. Each needs the step before done.
   void prefetch_index(Key address) const {
-    __builtin_prefetch(&index_[bucket_of(address)]);
+    __builtin_prefetch(&index_[entry_of(address)]);
   }
   void prefetch_intervals(Key address) const {
-    __builtin_prefetch(&intervals_[index_[bucket_of(address)]]);
+    __builtin_prefetch(&intervals_[index_[entry_of(address)]]);
   }
 
   // Calls visit(bits, id) for each route whose first address lies in
@@ -124,6 +124,12 @@ class PrefixFamily {
             column)[where.begin + position - run_starts_[run]];
   }
   size_t run_holding(size_t position) const;
+  // The entry of index_ nearest to `address`'s bucket.
+  size_t entry_of(Key address) const {
+    const size_t bucket = bucket_of(address);
+    if (bucket < first_bucket_) return 0;
+    return std::min(bucket - first_bucket_, index_.size() - 1);
+  }
   // The first position, in route order, of a route whose first address is
   // not below `key` (`after` false) or is above it (`after` true).
   size_t bound(Key key, bool after) const;
@@ -134,8 +140,11 @@ class PrefixFamily {
   // for the end.
   std::vector<size_t> run_starts_;
   HugeVector<Interval<Key>> intervals_;
-  // index_[b]: the interval holding the first address of bucket b (the
-  // addresses sharing their top 20 bits); one more entry for the end.
+  // index_[b - first_bucket_]: the interval holding the first address of
+  // bucket b (the addresses sharing their top 20 bits), for the buckets
+  // from the first interval's start to the last's; one more entry for the
+  // end.
+  size_t first_bucket_ = 0;
   HugeVector<uint32_t> index_;
 };
 

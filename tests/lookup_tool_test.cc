@@ -50,10 +50,12 @@ TEST(LookupTool, AnswersEachLineOfItsFilesInOrder) {
   write_directory(dir.path() / "asn.db");
   const std::string clean =
       " 10.0.1.7 \r\n# a comment\n\n\t198.51.101.9\n   # indented comment\n"
-      "2001:db8::1\r\n192.0.2.1";
+      "2001:db8::1\r\n9.9.9.9\n::1\n2002::1\n192.0.2.1";
+  // Addresses below and above every route of their family among them.
   const std::string clean_out = kHeader + std::string("10.0.1.7") + kNarrow +
                                 "198.51.101.9" + kBlock + "2001:db8::1" + kSix +
-                                "192.0.2.1" + kNothing;
+                                "9.9.9.9" + kNothing + "::1" + kNothing +
+                                "2002::1" + kNothing + "192.0.2.1" + kNothing;
   const std::string bad =
       "10.0.1.7\nnot-an-address\n1.2.3.4/33\r\n10.0.1.7 198.51.101.9\n"
       "::ffff:198.51.100.1\n";
@@ -127,6 +129,36 @@ TEST(LookupTool, AnswersEachLineOfItsFilesInOrder) {
       err.replace(at, 2, name);
     }
     EXPECT_EQ(run.err, err);
+  }
+}
+
+TEST(LookupTool, AnswersAddressesBeyondTheFirstAndLastRouteStarts) {
+  // The index of a family spans only its routes' starts: an address before
+  // the first is held by a route from the bottom of the space, if any, and
+  // one past the last by whatever holds the end.
+  TempDir dir;
+  run_sql(dir.path() / "asn.db",
+          "CREATE TABLE asn (asn, name, type, location);"
+          "INSERT INTO asn VALUES ('AS64501', 'Low Net', 'NSP', 'FR');");
+  write_routes(dir.path() / "asn.db", {{64501, "0.0.0.0/8", 200},
+                                       {64501, "100.0.0.0/8", 200},
+                                       {64501, "2001:db8::/32", 200}});
+  const std::string low = ",0.0.0.0/8,200,,AS64501,Low Net,NSP,FR\r\n";
+  const std::string hundred = ",100.0.0.0/8,200,,AS64501,Low Net,NSP,FR\r\n";
+  const struct {
+    const char* term;
+    std::string records;
+  } cases[] = {
+      {"0.1.2.3", low},        {"99.1.1.1", kNothing}, {"100.1.1.1", hundred},
+      {"200.1.1.1", kNothing}, {"::1", kNothing},      {"3000::1", kNothing},
+      {"0.0.0.0/7", low},      {"0.0.0.0/9", low},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.term);
+    write_text(dir.path() / "terms.txt", std::string(c.term) + "\n");
+    const LookupToolRun run = run_lookup_tool(dir.path(), {"terms.txt"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, kHeader + (c.term + c.records));
   }
 }
 
