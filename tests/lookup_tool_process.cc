@@ -37,6 +37,20 @@ pid_t spawn_tool(const std::filesystem::path& work_dir,
   return pid;
 }
 
+// Writes all of `text` to `fd`; false when a write fails.
+bool write_all(int fd, const std::string& text) {
+  size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+    if (n > 0) {
+      written += static_cast<size_t>(n);
+    } else if (errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
+}
+
 int wait_for(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -79,8 +93,6 @@ PipedLookupTool::PipedLookupTool(const std::filesystem::path& work_dir,
   if (piped_input && pipe2(input, O_CLOEXEC) != 0) {
     throw std::runtime_error("no pipe");
   }
-  // A write to a tool that has ended is an EPIPE, not the test's end.
-  if (piped_input) signal(SIGPIPE, SIG_IGN);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (piped_input) {
@@ -129,17 +141,16 @@ std::string PipedLookupTool::read(size_t bytes) {
 }
 
 bool PipedLookupTool::write_input(const std::string& text) {
-  size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n =
-        ::write(in_, text.data() + written, text.size() - written);
-    if (n > 0) {
-      written += static_cast<size_t>(n);
-    } else if (errno != EINTR) {
-      return false;
-    }
-  }
-  return true;
+  // A write to a tool that has ended is an EPIPE, not the test's end; the
+  // signal is ignored only meanwhile, so that the programs the tests start
+  // later inherit its default.
+  struct sigaction ignore = {};
+  struct sigaction before = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &before);
+  const bool all = write_all(in_, text);
+  sigaction(SIGPIPE, &before, nullptr);
+  return all;
 }
 
 void PipedLookupTool::close_output() {
