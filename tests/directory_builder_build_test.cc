@@ -3,13 +3,11 @@
 // interrupted build leaves behind, and a reader searching while the file is
 // rebuilt under it.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <thread>
 #include <variant>
@@ -53,28 +51,6 @@ std::vector<std::string> table(const fs::path& path) {
     rows.push_back(text);
   }
   return rows;
-}
-
-// The first column of every row `sql` gives on the database at `path`.
-std::vector<std::string> first_column(const fs::path& path,
-                                      const std::string& sql) {
-  sqlite3* raw = nullptr;
-  sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
-  std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, sqlite3_close);
-  sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(raw, sql.c_str(), -1, &statement, nullptr) !=
-      SQLITE_OK) {
-    ADD_FAILURE() << sql << ": " << sqlite3_errmsg(raw);
-    return {};
-  }
-  std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> owned(
-      statement, sqlite3_finalize);
-  std::vector<std::string> values;
-  while (sqlite3_step(statement) == SQLITE_ROW) {
-    values.emplace_back(
-        reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
-  }
-  return values;
 }
 
 // The names in a folder, to see that nothing was left behind.
@@ -167,19 +143,21 @@ TEST(DirectoryBuilderBuild, TableHasTheConsolesColumnsAsText) {
   // and the valid and invalid ones, 0 without a routing snapshot, which
   // also means no routes table. The
   // index serves the console's lookups of an origin's row.
-  EXPECT_EQ(first_column(out,
-                         "SELECT name || ' ' || type || ' ' || \"notnull\" "
-                         "FROM pragma_table_info('asn')"),
-            (std::vector<std::string>{
-                "asn TEXT 1", "name TEXT 1", "type TEXT 1", "location TEXT 1",
-                "routes_v4 INTEGER 1", "routes_v6 INTEGER 1",
-                "routes_valid INTEGER 1", "routes_invalid INTEGER 1"}));
-  EXPECT_EQ(first_column(out, "SELECT name FROM sqlite_schema"),
+  EXPECT_EQ(
+      testing::query_rows(out,
+                          "SELECT name || ' ' || type || ' ' || \"notnull\" "
+                          "FROM pragma_table_info('asn')"),
+      (std::vector<std::string>{"asn TEXT 1", "name TEXT 1", "type TEXT 1",
+                                "location TEXT 1", "routes_v4 INTEGER 1",
+                                "routes_v6 INTEGER 1", "routes_valid INTEGER 1",
+                                "routes_invalid INTEGER 1"}));
+  EXPECT_EQ(testing::query_rows(out, "SELECT name FROM sqlite_schema"),
             (std::vector<std::string>{"asn", "asn_by_asn"}));
-  EXPECT_EQ(first_column(out,
-                         "SELECT DISTINCT typeof(routes_v4) || routes_v4 || "
-                         "typeof(routes_v6) || routes_v6 FROM asn"),
-            (std::vector<std::string>{"integer0integer0"}));
+  EXPECT_EQ(
+      testing::query_rows(out,
+                          "SELECT DISTINCT typeof(routes_v4) || routes_v4 || "
+                          "typeof(routes_v6) || routes_v6 FROM asn"),
+      (std::vector<std::string>{"integer0integer0"}));
 }
 
 TEST(DirectoryBuilderBuild, ReportsProgressWhenAsked) {
