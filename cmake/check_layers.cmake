@@ -1,7 +1,8 @@
 # Fails when a source file includes a header of a folder its own folder may
 # not use, so that the layers stay as they are meant: base below everything,
-# lookups and page on base, server on all three, the directory builder on
-# base alone, the lookup tool on lookups and base.
+# lookups on base, page (all the browser reads) on lookups and base, server
+# on all three, the directory builder on base alone, the lookup tool on
+# lookups and base.
 # Usage: cmake -DROOT=dir -DFOLDER=name -DALLOWED=a,b -DSTAMP=file
 #        -P check_layers.cmake
 string(REPLACE "," ";" ALLOWED "${ALLOWED}")

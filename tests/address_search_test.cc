@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/failure.h"
-#include "server/handlers/route_lines.h"
+#include "page/route_lines.h"
 #include "tests/console_process.h"
 #include "tests/fixture_db.h"
 #include "tests/route_fixture.h"

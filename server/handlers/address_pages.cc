@@ -12,7 +12,7 @@
 #include "lookups/address_walk.h"
 #include "page/address_lines.h"
 #include "page/render.h"
-#include "server/handlers/route_lines.h"
+#include "page/route_lines.h"
 
 namespace tessarin {
 namespace {

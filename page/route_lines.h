@@ -1,7 +1,7 @@
 // What an address search says about each term, as the plain text of the
 // lines above its results table.
-#ifndef TESSARIN_SERVER_HANDLERS_ROUTE_LINES_H_
-#define TESSARIN_SERVER_HANDLERS_ROUTE_LINES_H_
+#ifndef TESSARIN_PAGE_ROUTE_LINES_H_
+#define TESSARIN_PAGE_ROUTE_LINES_H_
 
 #include <string>
 
@@ -15,7 +15,7 @@ namespace tessarin {
 // were left out past the page's limit, or all of them counted once it was
 // reached), or that no visible route covers it. With `has_vrps`, each
 // route's state follows its peers and the ROAs covering the term end the
-// line (server/handlers/rpki_words.h).
+// line (page/rpki_words.h).
 std::string route_line(const TermRoutes& term, bool has_vrps);
 
 // Said once above the lines when some routes inside the prefixes asked
@@ -33,4 +33,4 @@ inline constexpr const char* kNoRoutesMessage =
 
 }  // namespace tessarin
 
-#endif  // TESSARIN_SERVER_HANDLERS_ROUTE_LINES_H_
+#endif  // TESSARIN_PAGE_ROUTE_LINES_H_

@@ -1,8 +1,8 @@
 // What an address search's lines say about route origin validation: each
 // route's state with its reason and the ROAs that decided it, and the ROAs
 // that cover a term.
-#ifndef TESSARIN_SERVER_HANDLERS_RPKI_WORDS_H_
-#define TESSARIN_SERVER_HANDLERS_RPKI_WORDS_H_
+#ifndef TESSARIN_PAGE_RPKI_WORDS_H_
+#define TESSARIN_PAGE_RPKI_WORDS_H_
 
 #include <cstddef>
 #include <string>
@@ -32,4 +32,4 @@ void append_term_roas(std::string& out, const std::vector<Roa>& roas);
 
 }  // namespace tessarin
 
-#endif  // TESSARIN_SERVER_HANDLERS_RPKI_WORDS_H_
+#endif  // TESSARIN_PAGE_RPKI_WORDS_H_

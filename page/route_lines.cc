@@ -1,8 +1,8 @@
-#include "server/handlers/route_lines.h"
+#include "page/route_lines.h"
 
 #include "base/asn_text.h"
 #include "base/text.h"
-#include "server/handlers/rpki_words.h"
+#include "page/rpki_words.h"
 
 namespace tessarin {
 namespace {

@@ -1,4 +1,4 @@
-#include "server/handlers/rpki_words.h"
+#include "page/rpki_words.h"
 
 #include "base/asn_text.h"
 #include "base/rpki_table.h"

@@ -1,0 +1,44 @@
+#include "page/asn_links.h"
+
+#include "base/ascii.h"
+#include "base/text.h"
+
+namespace tessarin {
+
+std::string as_page_path(uint32_t asn) { return "/as/" + std::to_string(asn); }
+
+void append_asn_link(std::string& out, uint32_t asn) {
+  const std::string number = std::to_string(asn);
+  out += "<a class=\"asn-link\" href=\"/as/";
+  out += number;
+  out += "\">AS";
+  out += number;
+  out += "</a>";
+}
+
+void append_asn_link(std::string& out, uint32_t asn, std::string_view text) {
+  out += "<a class=\"asn-link\" href=\"/as/";
+  out += std::to_string(asn);
+  out += "\">";
+  append_html_escaped(out, text);
+  out += "</a>";
+}
+
+std::optional<uint32_t> asn_in_text(std::string_view text) {
+  if (text.size() >= 2 && to_lower_ascii(text[0]) == 'a' &&
+      to_lower_ascii(text[1]) == 's') {
+    text.remove_prefix(2);
+  }
+  // Ten digits hold every 32-bit number; a leading zero is not how anyone
+  // writes an ASN, but it names the same one.
+  if (text.empty() || text.size() > 10) return std::nullopt;
+  uint64_t value = 0;
+  for (char c : text) {
+    if (!is_ascii_digit(c)) return std::nullopt;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (value > UINT32_MAX) return std::nullopt;
+  return static_cast<uint32_t>(value);
+}
+
+}  // namespace tessarin
