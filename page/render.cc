@@ -1,12 +1,15 @@
 #include "page/render.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <kainjow/mustache.hpp>
+#include <optional>
 #include <type_traits>
 
 #include "base/ascii.h"
 #include "base/search_fields.h"
 #include "base/text.h"
+#include "page/asn_links.h"
 
 namespace tessarin {
 namespace {
@@ -37,6 +40,31 @@ void append_cell(std::string& out, const DirectoryValue& value) {
   out += "</td>";
 }
 
+// The ASN cell: its text as append_cell writes it, inside a link to the
+// AS's page when the text names an ASN ("13335", "AS13335") or the value is
+// an integer that is one.
+void append_asn_cell(std::string& out, const DirectoryValue& value) {
+  std::optional<uint32_t> asn;
+  if (const auto* text = std::get_if<std::string>(&value)) {
+    asn = asn_in_text(*text);
+    if (asn) {
+      out += "<td>";
+      append_asn_link(out, *asn, *text);
+      out += "</td>";
+      return;
+    }
+  } else if (const auto* number = std::get_if<int64_t>(&value)) {
+    if (*number >= 0 && *number <= int64_t{UINT32_MAX}) {
+      out += "<td>";
+      append_asn_link(out, static_cast<uint32_t>(*number),
+                      std::to_string(*number));
+      out += "</td>";
+      return;
+    }
+  }
+  append_cell(out, value);
+}
+
 const DirectoryValue kNull;
 
 // Where the template's table body takes the result rows.
@@ -50,7 +78,8 @@ bool is_plain_word(std::string_view text) {
 
 void append_result_row(std::string& out, const DirectoryRow& row) {
   out += "          <tr>";
-  for (size_t i = 0; i < 4; ++i) {
+  append_asn_cell(out, row.empty() ? kNull : row[0]);
+  for (size_t i = 1; i < 4; ++i) {
     append_cell(out, i < row.size() ? row[i] : kNull);
   }
   out +=

@@ -40,9 +40,13 @@ std::string results_section(const std::string& page) {
   return page.substr(start, end + 7 - start);
 }
 
+// A results row whose ASN cell, `asn`, is an ASN as text ("AS64501",
+// "64510"): a link to its page.
 std::string row(const std::string& asn, const std::string& cells,
                 const std::string& literal) {
-  return "          <tr><td>" + asn + "</td>" + cells +
+  const std::string number = asn.substr(asn.find_first_of("0123456789"));
+  return "          <tr><td><a class=\"asn-link\" href=\"/as/" + number +
+         "\">" + asn + "</a></td>" + cells +
          "<td><button class=\"btn btn-primary btn-sm\" "
          "onclick=\"openRangesModal(" +
          literal + ")\">Ranges</button></td></tr>\n";

@@ -177,16 +177,25 @@ TEST(ProgramDirectoryBuilder, ConsoleFindsBuiltRowsByBothSpellings) {
     const char* row;
   } cases[] = {
       {"search_term=AS13335&search_by=ASN",
-       "<td>AS13335</td><td>Cloudflare</td><td>Content</td><td>US</td>"},
+       "<td><a class=\"asn-link\" "
+       "href=\"/as/13335\">AS13335</a></td><td>Cloudflare</td><td>Content</"
+       "td><td>US</td>"},
       {"search_term=13335&search_by=ASN",
-       "<td>AS13335</td><td>Cloudflare</td><td>Content</td><td>US</td>"},
+       "<td><a class=\"asn-link\" "
+       "href=\"/as/13335\">AS13335</a></td><td>Cloudflare</td><td>Content</"
+       "td><td>US</td>"},
       {"search_term=AT%26T&search_by=Name",
-       "<td>AS7018</td><td>AT&amp;T</td><td>NSP</td><td>US</td>"},
+       "<td><a class=\"asn-link\" "
+       "href=\"/as/7018\">AS7018</a></td><td>AT&amp;T</td><td>NSP</td><td>US</"
+       "td>"},
       {"search_term=Telef%C3%B3nica&search_by=Name",
-       "<td>AS13184</td><td>TELEFONICA-DE Telef\xC3\xB3nica Germany GmbH "
+       "<td><a class=\"asn-link\" "
+       "href=\"/as/13184\">AS13184</a></td><td>TELEFONICA-DE Telef\xC3\xB3nica "
+       "Germany GmbH "
        "&amp; Co. OHG</td><td></td><td>DE</td>"},
       {"search_term=Route+Server&search_by=Type",
-       "<td>AS6695</td><td>DE-CIX Frankfurt Route Servers</td>"
+       "<td><a class=\"asn-link\" href=\"/as/6695\">AS6695</a></td><td>DE-CIX "
+       "Frankfurt Route Servers</td>"
        "<td>Route Server</td><td></td>"},
   };
   for (const Case& c : cases) {
@@ -210,7 +219,9 @@ TEST(ProgramDirectoryBuilder, ConsoleKeepsServingWhileTheToolRebuilds) {
   std::thread searcher([&] {
     while (rebuilding) {
       const std::string page = search("search_term=13335&search_by=ASN");
-      if (page.find("<td>AS13335</td>") == std::string::npos) {
+      if (page.find("<td><a class=\"asn-link\" "
+                    "href=\"/as/13335\">AS13335</a></td>") ==
+          std::string::npos) {
         faults.push_back(page.substr(0, 800));
       }
       ++searches;

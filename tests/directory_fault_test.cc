@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "tests/console_process.h"
-#include "tests/in_process_console.h"
 #include "tests/fixture_db.h"
 #include "tests/http_exchange.h"
+#include "tests/in_process_console.h"
 
 namespace tessarin::testing {
 namespace {
@@ -33,7 +33,8 @@ constexpr char kDirectory[] = R"sql(
   INSERT INTO asn SELECT 'AS' || (64000 + i), 'Network ' || i || ' ' ||
     hex(randomblob(20)), 'NSP', 'DE' FROM n;
 )sql";
-constexpr char kKnownRow[] = "<td>AS64001</td>";
+constexpr char kKnownRow[] =
+    "<td><a class=\"asn-link\" href=\"/as/64001\">AS64001</a></td>";
 
 struct Timed {
   HttpReply reply;
@@ -86,15 +87,18 @@ TEST_F(DirectoryFaults, ReplacedFileIsUsedFromTheNextSearch) {
   } generations[] = {
       {"CREATE TABLE asn (asn, name, type, location);"
        "INSERT INTO asn VALUES ('AS64496', 'First Networks', 'NSP', 'DE');",
-       "<td>AS64496</td><td>First Networks</td>"},
+       "<td><a class=\"asn-link\" href=\"/as/64496\">AS64496</a></td><td>First "
+       "Networks</td>"},
       // Another shape: an extra column, the ASN stored as an integer.
       {"CREATE TABLE asn (asn, name, type, location, since);"
        "INSERT INTO asn VALUES (64511, 'Second Networks', 'Content', 'FR', "
        "2024);",
-       "<td>64511</td><td>Second Networks</td>"},
+       "<td><a class=\"asn-link\" href=\"/as/64511\">64511</a></td><td>Second "
+       "Networks</td>"},
       {"CREATE TABLE asn (asn, name, type, location);"
        "INSERT INTO asn VALUES ('AS65551', 'Third Networks', 'NSP', 'JP');",
-       "<td>AS65551</td><td>Third Networks</td>"},
+       "<td><a class=\"asn-link\" href=\"/as/65551\">AS65551</a></td><td>Third "
+       "Networks</td>"},
   };
   const char* previous = nullptr;
   for (const Generation& generation : generations) {
@@ -240,8 +244,7 @@ TEST_F(DirectoryFaults, LockedFileWaitsFiveSecondsThenFails) {
       EXPECT_LE(timed.seconds, c.at_most);
     }
   }
-  EXPECT_NE(console().log().find("database is locked"),
-            std::string::npos);
+  EXPECT_NE(console().log().find("database is locked"), std::string::npos);
 }
 
 // Searches, exports, a failing search and a burst of searches at once, over
@@ -272,7 +275,8 @@ TEST_F(DirectoryFaults, ServingNeverWritesTheDirectory) {
           << r.target << " " << r.term.substr(0, 10) << " " << r.field;
     }
     std::vector<std::future<Timed>> burst;
-    for (int i = 0; i < 8; ++i) burst.push_back(search_in_background(port(), "/"));
+    for (int i = 0; i < 8; ++i)
+      burst.push_back(search_in_background(port(), "/"));
     for (auto& pending : burst) EXPECT_EQ(pending.get().reply.status, 200);
     // Connections that close at the same moment can each see the other
     // still reading, and then neither removes SQLite's write-ahead log and

@@ -67,29 +67,32 @@ TEST_F(ProgramServing, SearchPageShowsMatchingRows) {
     std::vector<const char*> absent;
   } cases[] = {
       {"search_term=++13335%09&search_by=ASN",
-       {"<td>AS13335</td><td>CLOUDFLARENET</td>",
+       {"<td><a class=\"asn-link\" "
+        "href=\"/as/13335\">AS13335</a></td><td>CLOUDFLARENET</td>",
         "onclick=\"openRangesModal(&#39;AS13335&#39;)\"",
         "name=\"search_term\" placeholder=\"Enter search term (ASN, name, "
         "location...)\" value=\"13335\"",
         "<option value=\"ASN\" selected>"},
        {"Example", "No results found."}},
       {"",  // no fields: every row with an ASN, searched by ASN
-       {"<td>64496</td><td>Example, Inc.</td><td>None</td><td>say &#34;hi&#34;"
-        "</td>",
-        "openRangesModal(&#39;64496&#39;)", "<td>AS13335</td>",
+       {"<td><a class=\"asn-link\" href=\"/as/64496\">64496</a></td>"
+        "<td>Example, Inc.</td><td>None</td><td>say &#34;hi&#34;</td>",
+        "openRangesModal(&#39;64496&#39;)",
+        "<td><a class=\"asn-link\" href=\"/as/13335\">AS13335</a></td>",
         "<td>&lt;b&gt;Bold&lt;/b&gt; &amp; Co</td>",
+        "<td>as1&#39;x</td><td>O&#39;Brien Networks</td>",
         "openRangesModal(&#39;as1\\&#39;x&#39;)"},
        {"No results found."}},
       {"search_term=%22%3Cx%3E%27%26&search_by=Name",
        {"value=\"&#34;&lt;x&gt;&#39;&amp;\"", "No results found.",
         "<option value=\"Name\" selected>"},
-       {"<td>AS13335"}},
+       {"href=\"/as/13335\""}},
       {"search_term=de&search_by=Location",
-       {"<td>AS64500</td>"},
-       {"<td>AS13335</td>"}},
+       {"<td><a class=\"asn-link\" href=\"/as/64500\">AS64500</a></td>"},
+       {"href=\"/as/13335\""}},
       {"search_term=&search_by=name",  // not one of the four fields
        {"No results found.", "name=\"search_by\" value=\"name\""},
-       {" selected>", "<td>AS13335"}},
+       {" selected>", "href=\"/as/13335\""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
@@ -128,8 +131,8 @@ TEST_F(ProgramServing, FormFieldsComeFromTheBodyAlone) {
     SCOPED_TRACE(std::string(c.target) + " " + c.body);
     HttpReply reply = post(kPort, c.target, c.body, c.content_type);
     ASSERT_EQ(reply.status, 200) << reply.body;
-    bool found = reply.body.find("<td>AS13335</td>") != std::string::npos;
-    bool everything = reply.body.find("<td>64496</td>") != std::string::npos;
+    bool found = reply.body.find(">AS13335</a></td>") != std::string::npos;
+    bool everything = reply.body.find(">64496</a></td>") != std::string::npos;
     EXPECT_EQ(found && !everything, c.finds_cloudflare);
   }
 }

@@ -21,7 +21,8 @@ TEST(ResultRows, CellsShowValuesAsTextAndTheButtonCarriesTheAsn) {
     const char* html;
   } cases[] = {
       {{int64_t{64496}, "Example, Inc.", std::monostate(), 2.5, "extra", 7.0},
-       "<tr><td>64496</td><td>Example, Inc.</td><td>None</td><td>2.5</td>"
+       "<tr><td><a class=\"asn-link\" href=\"/as/64496\">64496</a></td>"
+       "<td>Example, Inc.</td><td>None</td><td>2.5</td>"
        "<td><button class=\"btn btn-primary btn-sm\" "
        "onclick=\"openRangesModal(&#39;64496&#39;)\">Ranges</button></td></"
        "tr>"},
@@ -41,6 +42,54 @@ TEST(ResultRows, CellsShowValuesAsTextAndTheButtonCarriesTheAsn) {
     append_result_row(out, c.row);
     EXPECT_NE(out.find(c.html), std::string::npos) << out;
     EXPECT_EQ(count(out, "<td>"), 5u);
+  }
+}
+
+// The ASN cell links to the AS's page when its value names an ASN; its text
+// and the rest of the row are as for any other cell.
+TEST(ResultRows, AsnCellLinksToTheAsPageWhenItNamesAnAsn) {
+  struct Case {
+    DirectoryValue asn;
+    const char* cell;
+    const char* literal;  // the Ranges button's argument
+  } cases[] = {
+      {"13335", "<a class=\"asn-link\" href=\"/as/13335\">13335</a>",
+       "&#39;13335&#39;"},
+      {"AS13335", "<a class=\"asn-link\" href=\"/as/13335\">AS13335</a>",
+       "&#39;AS13335&#39;"},
+      {"as13335", "<a class=\"asn-link\" href=\"/as/13335\">as13335</a>",
+       "&#39;as13335&#39;"},
+      {"AS4294967295",
+       "<a class=\"asn-link\" href=\"/as/4294967295\">AS4294967295</a>",
+       "&#39;AS4294967295&#39;"},
+      {"AS0", "<a class=\"asn-link\" href=\"/as/0\">AS0</a>", "&#39;AS0&#39;"},
+      {int64_t{64496}, "<a class=\"asn-link\" href=\"/as/64496\">64496</a>",
+       "&#39;64496&#39;"},
+      {int64_t{4294967295},
+       "<a class=\"asn-link\" href=\"/as/4294967295\">4294967295</a>",
+       "&#39;4294967295&#39;"},
+      // Anything else stays plain text.
+      {"foo", "foo", "&#39;foo&#39;"},
+      {"AS4294967296", "AS4294967296", "&#39;AS4294967296&#39;"},
+      {" AS13335", " AS13335", "&#39; AS13335&#39;"},
+      {"AS 13335", "AS 13335", "&#39;AS 13335&#39;"},
+      {"AS", "AS", "&#39;AS&#39;"},
+      {"", "", "&#39;&#39;"},
+      {"AS<b>1", "AS&lt;b&gt;1", "&#39;AS&lt;b&gt;1&#39;"},
+      {std::monostate(), "None", "&#39;None&#39;"},
+      {int64_t{-1}, "-1", "&#39;-1&#39;"},
+      {int64_t{4294967296}, "4294967296", "&#39;4294967296&#39;"},
+      {13335.0, "13335.0", "&#39;13335.0&#39;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cell);
+    std::string out;
+    append_result_row(out, {c.asn, "Name", "Type", "Location"});
+    EXPECT_EQ(out, std::string("          <tr><td>") + c.cell +
+                       "</td><td>Name</td><td>Type</td><td>Location</td>"
+                       "<td><button class=\"btn btn-primary btn-sm\" "
+                       "onclick=\"openRangesModal(" +
+                       c.literal + ")\">Ranges</button></td></tr>\n");
   }
 }
 

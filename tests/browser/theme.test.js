@@ -48,6 +48,9 @@ const resultsPageRules = [
   ['form.search-form .btn-primary', 'text-transform', 'uppercase'],
   ['tbody td', 'color', 'rgb(224, 224, 224)'],
   ['tbody td', 'background-color', 'rgb(17, 17, 17)'],
+  // The ASN links in gold, not the browser's blue, underlined only on hover.
+  ['tbody td a.asn-link', 'color', 'rgb(212, 181, 106)'],
+  ['tbody td a.asn-link', 'text-decoration-line', 'none'],
   ['body', 'animation-name', 'flicker', '::before'],
   ['#console-log', 'height', '120px'],
 ];
@@ -70,6 +73,11 @@ test('theme of the page with results', async () => {
                   .filter((a) => a.effect.pseudoElement === '::before')
                   .map((a) => [a.animationName, a.playState]));
     assert.deepEqual(overlay, [['flicker', 'running']]);
+    // An ASN link is underlined while the pointer is on it.
+    await page.hover('tbody td a.asn-link');
+    assert.equal(
+        await computed(page, 'tbody td a.asn-link', 'text-decoration-line'),
+        'underline');
     // Labels typed in mixed case are drawn in capitals.
     assert.equal(
         await computed(

@@ -123,11 +123,11 @@ start_console_on_fixed_port "$work/directory" PATH="$work/bin:$PATH" \
   "$root/usr/bin/tessarin"
 
 # Searches: the form fields, and a row the answer must show.
-cloudflare='<td>13335</td><td>CLOUDFLARENET</td><td>Content</td><td>US</td>'
+cloudflare='<td><a class="asn-link" href="/as/13335">13335</a></td><td>CLOUDFLARENET</td><td>Content</td><td>US</td>'
 searches=(
   "search_term=13335&search_by=ASN|$cloudflare"
   "search_term=cloudflare&search_by=Name|$cloudflare"
-  'search_term=AS3356&search_by=ASN|<td>AS3356</td><td>LEVEL3</td><td>NSP</td>'
+  'search_term=AS3356&search_by=ASN|<td><a class="asn-link" href="/as/3356">AS3356</a></td><td>LEVEL3</td><td>NSP</td>'
 )
 for search in "${searches[@]}"; do
   IFS='|' read -r form row <<<"$search"
