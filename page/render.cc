@@ -44,25 +44,21 @@ void append_cell(std::string& out, const DirectoryValue& value) {
 // AS's page when the text names an ASN ("13335", "AS13335") or the value is
 // an integer that is one.
 void append_asn_cell(std::string& out, const DirectoryValue& value) {
+  const auto* text = std::get_if<std::string>(&value);
+  const auto* number = std::get_if<int64_t>(&value);
   std::optional<uint32_t> asn;
-  if (const auto* text = std::get_if<std::string>(&value)) {
+  if (text) {
     asn = asn_in_text(*text);
-    if (asn) {
-      out += "<td>";
-      append_asn_link(out, *asn, *text);
-      out += "</td>";
-      return;
-    }
-  } else if (const auto* number = std::get_if<int64_t>(&value)) {
-    if (*number >= 0 && *number <= int64_t{UINT32_MAX}) {
-      out += "<td>";
-      append_asn_link(out, static_cast<uint32_t>(*number),
-                      std::to_string(*number));
-      out += "</td>";
-      return;
-    }
+  } else if (number && *number >= 0 && *number <= int64_t{UINT32_MAX}) {
+    asn = static_cast<uint32_t>(*number);
   }
-  append_cell(out, value);
+  if (!asn) {
+    append_cell(out, value);
+    return;
+  }
+  out += "<td>";
+  append_asn_link(out, *asn, text ? *text : number_text(*number));
+  out += "</td>";
 }
 
 const DirectoryValue kNull;
