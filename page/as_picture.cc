@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "base/asn_text.h"
 #include "base/text.h"
@@ -34,16 +35,15 @@ constexpr int kPeersWidth = 230;
 constexpr int kPeersHeight = 40;
 constexpr int kPeersGap = 90;
 
-// Code points of a name on a node, and in a node's tooltip.
-constexpr size_t kNodeName = 13;
-constexpr size_t kCentreName = 26;
+// Code points of a name on a node, and in a node's tooltip: names are cut
+// short enough to fit their node in the theme's wide face.
+constexpr size_t kNodeName = 11;
+constexpr size_t kCentreName = 22;
 constexpr size_t kTitleName = 200;
-// Texts longer than these many code points are squeezed to fit their node
-// (textLength), whatever the font's widths.
+// Texts longer than these many code points are squeezed to fit their box
+// (textLength): the longest ASNs and counts, which cannot be cut.
 constexpr size_t kLongAsn = 10;
-constexpr size_t kLongNodeName = 11;
-constexpr size_t kLongCentreName = 22;
-constexpr size_t kLongPeersWords = 18;
+constexpr size_t kLongPeersWords = 20;
 
 uint64_t count_of(int64_t value) {
   return static_cast<uint64_t>(std::max<int64_t>(value, 0));
@@ -62,7 +62,9 @@ void append_int(std::string& out, int value) {
 // One line of text centred at x; squeezed to `fit` units when it has more
 // than `long_text` code points.
 void append_text(std::string& out, std::string_view css_class, int x, int y,
-                 const std::string& text, size_t long_text, int fit) {
+                 const std::string& text,
+                 size_t long_text = std::numeric_limits<size_t>::max(),
+                 int fit = 0) {
   out += "<text class=\"";
   out += css_class;
   out += "\" x=\"";
@@ -126,8 +128,7 @@ void append_node(std::string& out, const AsProfile& profile,
   append_text(out, "as-node-asn", box.centre_x(), box.y + 17,
               asn_text(neighbour.asn), kLongAsn, box.width - 12);
   append_text(out, "as-node-name", box.centre_x(), box.y + 33,
-              name.empty() ? "—" : cut_text(name, kNodeName), kLongNodeName,
-              box.width - 12);
+              name.empty() ? "—" : cut_text(name, kNodeName));
   out += "</a>\n";
 }
 
@@ -298,14 +299,12 @@ void append_as_picture(std::string& out, const AsProfile& profile) {
   append_title(out, profile.asn, name, profile.counts.customer_cone);
   append_rect(out, centre, 10);
   append_text(out, "as-node-asn", centre.centre_x(), centre.y + 26,
-              asn_text(profile.asn), 99, 0);
+              asn_text(profile.asn));
   append_text(out, "as-node-name", centre.centre_x(), centre.y + 47,
-              name.empty() ? "—" : cut_text(name, kCentreName), kLongCentreName,
-              centre.width - 20);
+              name.empty() ? "—" : cut_text(name, kCentreName));
   append_text(out, "as-node-cone", centre.centre_x(), centre.y + 65,
               "customer cone " +
-                  grouped_number_text(count_of(profile.counts.customer_cone)),
-              99, 0);
+                  grouped_number_text(count_of(profile.counts.customer_cone)));
   out += "</a>\n";
 
   // The peer networks, counted: they can number in the thousands.

@@ -270,11 +270,23 @@ TEST(AsPage, NodesShowShortNamesAndTheirTitlesTheWholeName) {
   EXPECT_TRUE(has(out,
                   "<title>AS174 — Cogent Communications Global, "
                   "customer cone 9</title>"));
-  EXPECT_TRUE(has(out, ">Cogent Commu…</text>"));
-  EXPECT_TRUE(has(out, "textLength=\""));
+  EXPECT_TRUE(has(out, ">Cogent Com…</text>"));
+  EXPECT_FALSE(has(out, "textLength=\""));
   // A neighbour without a row: its number, and a dash for the name.
   EXPECT_TRUE(has(out, "<title>AS64500, customer cone 1</title>"));
   EXPECT_TRUE(has(out, ">—</text>"));
+
+  // The longest numbers, which cannot be cut, are squeezed into their box.
+  p.customers.listed = {neighbour(4294967295, 1)};
+  p.peer_networks.total = 4294967295;
+  out.clear();
+  append_as_picture(out, p);
+  EXPECT_TRUE(has(out,
+                  "textLength=\"98\" lengthAdjust=\"spacingAndGlyphs\">"
+                  "AS4294967295</text>"));
+  EXPECT_TRUE(has(out,
+                  "lengthAdjust=\"spacingAndGlyphs\">4,294,967,295 peer "
+                  "networks</text>"));
 }
 
 TEST(AsPage, NeighbourTablesListInTheOrderGivenAndCountTheRest) {
