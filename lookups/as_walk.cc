@@ -47,6 +47,13 @@ void bind_address(sqlite3* db, sqlite3_stmt* statement, int index,
   if (code != SQLITE_OK) fail_directory(db, code, "bind address");
 }
 
+// Resets a statement on every way out of a walk, what its visitor throws
+// included, so that no cursor is left open once the walk is over.
+struct ResetAfter {
+  sqlite3_stmt* statement;
+  ~ResetAfter() { sqlite3_reset(statement); }
+};
+
 }  // namespace
 
 AsWalk::AsWalk(const std::string& db_file)
@@ -105,12 +112,7 @@ uint64_t AsWalk::walk_neighbours(
       code != SQLITE_OK) {
     fail_directory(db, code, "bind relation");
   }
-  // Reset on every way out, what `visit` throws included, so that the
-  // statement holds no cursor once the walk is over.
-  struct ResetAfter {
-    sqlite3_stmt* statement;
-    ~ResetAfter() { sqlite3_reset(statement); }
-  } reset_after{statement};
+  ResetAfter reset_after{statement};
   uint64_t total = 0;
   Neighbour neighbour;
   while (step_directory(db, statement, "read links")) {
@@ -139,10 +141,7 @@ uint64_t AsWalk::walk_routes(uint32_t asn, uint64_t listed,
                 "ORDER BY first, bits");
   }
   sqlite3_stmt* statement = routes_.get();
-  struct ResetAfter {
-    sqlite3_stmt* statement;
-    ~ResetAfter() { sqlite3_reset(statement); }
-  } reset_after{statement};
+  ResetAfter reset_after{statement};
   static const std::array<FirstRange, 3> kRanges = family_ranges();
   uint64_t total = 0;
   AsRoute route;
