@@ -26,6 +26,11 @@ inline constexpr std::string_view kCreateRoutesTable =
     "first BLOB NOT NULL, bits INTEGER NOT NULL, rpki TEXT, "
     "PRIMARY KEY (first, bits, origin)) WITHOUT ROWID";
 
+// The routes of one origin, for the AS page: without it, listing what one AS
+// announces would read the whole table.
+inline constexpr std::string_view kCreateRoutesByOriginIndex =
+    "CREATE INDEX routes_by_origin ON routes (origin)";
+
 // The prefix lengths (in the 16-byte form) that occur in `routes`, so that
 // a longest-prefix match probes only lengths that can answer.
 inline constexpr std::string_view kCreateRouteLengthsTable =

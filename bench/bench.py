@@ -499,14 +499,15 @@ def main():
     report = table(rows)
     print(report)
     if args.results:
-        # bench/address_search keeps its own section in the same file.
+        # The other benchmarks keep their sections in the same file, and
+        # so do the notes on earlier changes; only this run's notes, which
+        # spoke of the table replaced here, go with it.
         kept = ""
         if os.path.exists(args.results):
             text = open(args.results).read()
-            start = text.find("\n## Address search\n")
-            if start >= 0:
-                end = text.find("\n## ", start + 1)
-                kept = text[start:end if end >= 0 else len(text)]
+            for section in re.split(r"\n(?=## )", text)[1:]:
+                if not section.startswith("## Notes on this run\n"):
+                    kept += "\n" + section.rstrip("\n") + "\n"
         with open(args.results, "w") as f:
             f.write("# Benchmark results\n\n")
             f.write("Measured %s on %s (at the end of the run), medians of "

@@ -57,6 +57,10 @@ void write_routes(sqlite3* db, const RouteSet& routes,
     sqlite3_reset(row);
   }
 
+  // Built once the rows are in: one sort instead of a second B-tree
+  // growing out of order beside the table.
+  exec_writing(db, kSubject, kCreateRoutesByOriginIndex);
+
   Statement length = prepare_writing(
       db, kSubject, "INSERT INTO route_lengths (bits) VALUES (?)");
   for (int bits : routes.lengths()) {

@@ -1,6 +1,7 @@
 // The routing snapshot's tables in the directory: `routes`, one row per
-// route and origin, and `route_lengths`, the lengths that occur in it, laid
-// out as base/routes_table.h gives them for the address search.
+// route and origin, with its index by origin, and `route_lengths`, the
+// lengths that occur in it, laid out as base/routes_table.h gives them for
+// the address search and the AS page.
 #ifndef TESSARIN_DIRECTORY_BUILDER_ROUTES_WRITER_H_
 #define TESSARIN_DIRECTORY_BUILDER_ROUTES_WRITER_H_
 

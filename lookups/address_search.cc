@@ -62,6 +62,7 @@ AddressSearch search_addresses(const std::vector<AddressTerm>& terms,
   }
   RouteLookup lookup(db.get());
   search.has_vrps = has_vrps_table(db.get());
+  search.ages = read_data_ages(db.get());
   std::optional<VrpLookup> vrps;
   if (search.has_vrps) vrps.emplace(db.get());
   search.terms.reserve(terms.size());

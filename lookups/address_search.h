@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lookups/address_terms.h"
+#include "lookups/data_ages.h"
 #include "lookups/origin_rows.h"
 #include "lookups/route_lookup.h"
 
@@ -35,6 +36,9 @@ struct AddressSearch {
   std::vector<int64_t> origins;
   // Their directory rows, in the same order, and the table's column names.
   OriginRows origin_rows;
+  // The dates of the directory's downloaded sources, for the page to say
+  // how old the routes and VRPs are; empty when it records none.
+  std::vector<DataAge> ages;
 };
 
 // Looks up `terms` in the routes of directory file `db_file` (opened as the

@@ -164,6 +164,11 @@ OriginRowReader::OriginRowReader(sqlite3* db)
 }
 
 DirectoryRow OriginRowReader::read(int64_t origin) {
+  std::optional<DirectoryRow> row = find(origin);
+  return row ? std::move(*row) : missing_origin_row(origin, columns_.size());
+}
+
+std::optional<DirectoryRow> OriginRowReader::find(int64_t origin) {
   sqlite3_stmt* statement = by_asn_.get();
   if (indexed_) {
     // A directory mostly keeps one form, so the form that found the
@@ -186,14 +191,14 @@ DirectoryRow OriginRowReader::read(int64_t origin) {
       }
     }
     sqlite3_reset(statement);
-    return missing_origin_row(origin, columns_.size());
+    return std::nullopt;
   }
   if (!rows_located_) read_where_rows_lie();
   if (const auto whole = whole_rows_.find(origin); whole != whole_rows_.end()) {
     return whole->second;
   }
   const auto at = row_of_.find(origin);
-  if (at == row_of_.end()) return missing_origin_row(origin, columns_.size());
+  if (at == row_of_.end()) return std::nullopt;
   sqlite3_reset(statement);
   const int code = sqlite3_bind_int64(statement, 1, at->second);
   if (code != SQLITE_OK) fail_directory(db_, code, "bind rowid");

@@ -53,6 +53,11 @@ class OriginRowReader {
   // where each ASN's row lies, once. Throws Failure as find_origin_rows.
   DirectoryRow read(int64_t origin);
 
+  // The same, but nullopt where the directory has no row for `origin`, so
+  // that a lacking row is told apart from a row that reads like the
+  // stand-in read() writes.
+  std::optional<DirectoryRow> find(int64_t origin);
+
  private:
   sqlite3* db_;
   bool indexed_;

@@ -5,8 +5,8 @@
 namespace tessarin {
 
 std::string address_lines_html(const std::vector<std::string>& lines,
-                               std::string_view note) {
-  std::string html;
+                               std::string_view note, std::string_view dates) {
+  std::string html(dates);
   if (!note.empty()) {
     html += "    <p class=\"address-note\" id=\"address-note\">";
     append_html_escaped(html, note);
@@ -15,7 +15,7 @@ std::string address_lines_html(const std::vector<std::string>& lines,
   html += "    <ul class=\"address-lines\" id=\"address-lines\">\n";
   for (const std::string& line : lines) {
     html += "      <li>";
-    append_html_escaped(html, line);
+    html += line;
     html += "</li>\n";
   }
   html += "    </ul>";

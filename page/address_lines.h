@@ -9,11 +9,13 @@
 
 namespace tessarin {
 
-// `lines` (plain UTF-8 text) as the HTML of one list, an item each,
-// HTML-escaped, after `note` (plain text, a paragraph of its own) unless it
-// is empty; for PageInputs::match_lines.
+// `lines` (HTML, as page/route_lines.h writes them) as one list, an item
+// each, after `dates` (HTML, page/source_dates.h) and `note` (plain text, a
+// paragraph of its own, HTML-escaped) unless they are empty; for
+// PageInputs::match_lines.
 std::string address_lines_html(const std::vector<std::string>& lines,
-                               std::string_view note = "");
+                               std::string_view note = "",
+                               std::string_view dates = "");
 
 // `message` (plain text) as the HTML of a notice, HTML-escaped: a term list
 // that was refused, or a directory without routes.

@@ -1,7 +1,7 @@
 #include "page/route_lines.h"
 
-#include "base/asn_text.h"
 #include "base/text.h"
+#include "page/asn_links.h"
 #include "page/rpki_words.h"
 
 namespace tessarin {
@@ -26,10 +26,10 @@ void append_origin_facts(std::string& out, const AnnouncedRoute& route,
 // "192.0.2.0/24, origin AS64496, seen by 120 peers", or with several
 // origins "..., origins AS64496 (seen by 120 peers), AS64497 (...)".
 void append_route(std::string& out, const AnnouncedRoute& route) {
-  out += route.prefix;
+  append_html_escaped(out, route.prefix);
   if (route.origins.size() == 1) {
     out += ", origin ";
-    out += asn_text(static_cast<uint64_t>(route.origins[0].origin));
+    append_asn_link(out, static_cast<uint32_t>(route.origins[0].origin));
     out += ", ";
     append_origin_facts(out, route, route.origins[0]);
     return;
@@ -37,7 +37,7 @@ void append_route(std::string& out, const AnnouncedRoute& route) {
   out += ", origins ";
   for (size_t i = 0; i < route.origins.size(); ++i) {
     if (i > 0) out += ", ";
-    out += asn_text(static_cast<uint64_t>(route.origins[i].origin));
+    append_asn_link(out, static_cast<uint32_t>(route.origins[i].origin));
     out += " (";
     append_origin_facts(out, route, route.origins[i]);
     out += ")";
@@ -55,7 +55,7 @@ void append_more_specifics(std::string& out, const TermMatch& match) {
   out += grouped_number_text(total);
   out += total == 1 ? " more specific route" : " more specific routes";
   if (listed == 0) {
-    out += ", not listed: the page's limit was reached before this term";
+    out += ", not listed: the page&#39;s limit was reached before this term";
     return;
   }
   if (match.more_specifics_left_out > 0) {
@@ -73,7 +73,8 @@ void append_more_specifics(std::string& out, const TermMatch& match) {
 
 std::string route_line(const TermRoutes& term, bool has_vrps) {
   const TermMatch& match = term.match;
-  std::string line = term.term->text + ": ";
+  std::string line = html_escape(term.term->text);
+  line += ": ";
   if (term.term->prefix.is_address) {
     if (match.covering) {
       append_route(line, *match.covering);

@@ -1,5 +1,5 @@
-// What an address search says about each term, as the plain text of the
-// lines above its results table.
+// What an address search says about each term, as the HTML of the lines
+// above its results table: text escaped, every ASN a link to its AS page.
 #ifndef TESSARIN_PAGE_ROUTE_LINES_H_
 #define TESSARIN_PAGE_ROUTE_LINES_H_
 
@@ -15,7 +15,8 @@ namespace tessarin {
 // were left out past the page's limit, or all of them counted once it was
 // reached), or that no visible route covers it. With `has_vrps`, each
 // route's state follows its peers and the ROAs covering the term end the
-// line (page/rpki_words.h).
+// line (page/rpki_words.h). Returned as HTML: every text from the directory
+// or the request escaped, every ASN a link (page/asn_links.h).
 std::string route_line(const TermRoutes& term, bool has_vrps);
 
 // Said once above the lines when some routes inside the prefixes asked

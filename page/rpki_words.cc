@@ -1,30 +1,30 @@
 #include "page/rpki_words.h"
 
-#include "base/asn_text.h"
 #include "base/rpki_table.h"
 #include "base/text.h"
+#include "page/asn_links.h"
 
 namespace tessarin {
 namespace {
 
-std::string as_text(int64_t asn) {
-  return asn_text(static_cast<uint64_t>(asn));
+void append_asn(std::string& out, int64_t asn) {
+  append_asn_link(out, static_cast<uint32_t>(asn));
 }
 
 // "192.0.2.0/22 up to /24 for AS64496 (ripe)"; without the ASN when the
 // sentence has named it already, without the trust anchor when none is
 // known.
 void append_roa(std::string& out, const Roa& roa, bool with_asn) {
-  out += roa.prefix;
+  append_html_escaped(out, roa.prefix);
   out += " up to /";
   append_number_text(out, int64_t{roa.max_length});
   if (with_asn) {
     out += " for ";
-    out += as_text(roa.asn);
+    append_asn(out, roa.asn);
   }
   if (!roa.ta.empty()) {
     out += " (";
-    out += roa.ta;
+    append_html_escaped(out, roa.ta);
     out += ")";
   }
 }
@@ -67,16 +67,18 @@ void append_rpki_state(std::string& out, const AnnouncedRoute& route,
       // that name it say how long it may be.
       size_t naming = 0;
       for (const Roa& roa : route.roas) naming += roa.asn == origin.origin;
-      out += "RPKI invalid: longer than " + as_text(origin.origin) +
-             (naming == 1 ? "'s ROA allows (" : "'s ROAs allow (");
+      out += "RPKI invalid: longer than ";
+      append_asn(out, origin.origin);
+      out += naming == 1 ? "&#39;s ROA allows (" : "&#39;s ROAs allow (";
       append_roas(out, route.roas, kMaxRoasPerRoute, false,
                   [&](const Roa& roa) { return roa.asn == origin.origin; });
       out += ")";
       return;
     }
     case RpkiState::kInvalidOrigin:
-      out += "RPKI invalid: " + as_text(origin.origin) +
-             " is not authorised (ROAs: ";
+      out += "RPKI invalid: ";
+      append_asn(out, origin.origin);
+      out += " is not authorised (ROAs: ";
       append_roas(out, route.roas, kMaxRoasPerRoute, true,
                   [](const Roa&) { return true; });
       out += ")";

@@ -1,6 +1,6 @@
 // What an address search's lines say about route origin validation: each
 // route's state with its reason and the ROAs that decided it, and the ROAs
-// that cover a term.
+// that cover a term. Written as HTML: texts escaped, ASNs as links.
 #ifndef TESSARIN_PAGE_RPKI_WORDS_H_
 #define TESSARIN_PAGE_RPKI_WORDS_H_
 

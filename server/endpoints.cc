@@ -11,6 +11,9 @@ constexpr Endpoint kEndpoints[] = {
     {"/ranges_json/<asn>", kGet, "ranges_json", ranges_json},
     {"/export_csv", kPost, "export_csv", export_csv},
     {"/export_ranges_csv", kPost, "export_ranges_csv", export_ranges_csv},
+    {"/as/<asn>", kGet, "as_page", as_page},
+    {"/as_json/<asn>", kGet, "as_json", as_json},
+    {"/export_links_csv", kPost, "export_links_csv", export_links_csv},
 };
 
 }  // namespace

@@ -2,11 +2,7 @@
 // the directory lets the origins' rows be found, and, for a client that
 // goes away in the middle of an export far larger than memory, the work
 // stopped with nothing left behind.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -95,41 +91,6 @@ TEST(AddressExport, SameBytesWhicheverWayTheOriginsRowsAreFound) {
     EXPECT_TRUE(csv.chunked);
     EXPECT_EQ(csv.body, kExpected);
   }
-}
-
-// Threads of this process now.
-size_t thread_count() {
-  size_t count = 0;
-  for ([[maybe_unused]] const auto& entry :
-       fs::directory_iterator("/proc/self/task")) {
-    ++count;
-  }
-  return count;
-}
-
-// Sends `request`, takes `bytes` of the answer and closes the connection
-// with the rest unread, as a browser does when its download is cancelled.
-// Returns how many bytes it took.
-size_t read_some_then_close(int port, const std::string& request,
-                            size_t bytes) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  size_t taken = 0;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
-          static_cast<ssize_t>(request.size())) {
-    char buffer[65536];
-    while (taken < bytes) {
-      const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
-      if (got <= 0) break;
-      taken += static_cast<size_t>(got);
-    }
-  }
-  close(fd);
-  return taken;
 }
 
 TEST(AddressExport, AClientThatGoesAwayStopsTheWork) {

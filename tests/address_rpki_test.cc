@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/fixture_db.h"
+#include "tests/html_text.h"
 #include "tests/http_exchange.h"
 #include "tests/in_process_console.h"
 #include "tests/route_fixture.h"
@@ -59,6 +60,21 @@ class AddressRpki : public InProcessConsoleTest {
         run_sql(file, kDirectory);
         write_routes(file, kRoutes);
         write_vrps(file, vrps());
+        // As a download records its sources: the snapshots with the
+        // publisher's Last-Modified, the VRPs with only the day fetched.
+        run_sql(file, R"sql(
+          CREATE TABLE directory_sources (name, url, fetched_at, etag,
+            last_modified, bytes, rows, licence);
+          INSERT INTO directory_sources VALUES
+            ('ris-v4', 'https://x/riswhoisdump.IPv4.gz',
+             '2026-12-18T09:00:00Z', '', 'Thu, 17 Dec 2026 08:00:00 GMT',
+             1, 1, ''),
+            ('ris-v6', 'https://x/riswhoisdump.IPv6.gz',
+             '2026-12-18T09:00:00Z', '', 'Thu, 17 Dec 2026 08:00:00 GMT',
+             1, 1, ''),
+            ('rpki', 'https://x/vrps.json', '2026-12-18T09:00:01Z', '', '',
+             1, 1, '');
+        )sql");
       });
     });
   }
@@ -70,7 +86,7 @@ std::vector<std::string> lines_of(const std::string& page) {
   for (size_t at = page.find("<li>"); at != std::string::npos;
        at = page.find("<li>", at + 1)) {
     const size_t end = page.find("</li>", at);
-    lines.push_back(page.substr(at + 4, end - at - 4));
+    lines.push_back(text_of_html(page.substr(at + 4, end - at - 4)));
   }
   return lines;
 }
@@ -85,7 +101,7 @@ TEST_F(AddressRpki, EachRouteSaysItsStateAndEachTermItsRoas) {
        "valid; ROA covering it: 192.0.2.0/22 up to /24 for AS64496 (ripe)"},
       {"192.0.2.200",
        "192.0.2.200: 192.0.2.128/25, origin AS64496, seen by 90 peers, RPKI "
-       "invalid: longer than AS64496&#39;s ROA allows (192.0.2.0/22 up to /24 "
+       "invalid: longer than AS64496's ROA allows (192.0.2.0/22 up to /24 "
        "(ripe)); ROA covering it: 192.0.2.0/22 up to /24 for AS64496 (ripe)"},
       {"198.51.100.1",
        "198.51.100.1: 198.51.100.0/24, origins AS64497 (seen by 200 peers, "
@@ -144,6 +160,34 @@ TEST_F(AddressRpki, EachRouteSaysItsStateAndEachTermItsRoas) {
     HttpReply page = post_search(port(), "/", c.term, "IP");
     ASSERT_EQ(page.status, 200) << page.body;
     EXPECT_EQ(lines_of(page.body), std::vector<std::string>{c.line});
+  }
+}
+
+TEST_F(AddressRpki, TheDatesOfTheRoutesAndVrpsStandOnceAboveTheLines) {
+  HttpReply page = post_search(port(), "/", "192.0.2.7 10.1.2.1", "IP");
+  ASSERT_EQ(page.status, 200) << page.body;
+  const std::string dates =
+      "<p class=\"address-dates\" id=\"address-dates\">Routes: RIS routing "
+      "snapshot of 2026-12-17. RPKI: validated ROA payloads fetched "
+      "2026-12-18.</p>\n    <ul class=\"address-lines\"";
+  const size_t at = page.body.find(dates);
+  EXPECT_NE(at, std::string::npos) << page.body;
+  EXPECT_EQ(page.body.find("address-dates", at + 40), std::string::npos);
+}
+
+TEST_F(AddressRpki, EveryAsnInTheLinesLinksToItsPage) {
+  HttpReply page = post_search(port(), "/", "198.51.100.1 192.0.2.200", "IP");
+  ASSERT_EQ(page.status, 200) << page.body;
+  // The origins, the origin a state names, and the ASN of each ROA.
+  for (const char* link :
+       {"origins <a class=\"asn-link\" href=\"/as/64497\">AS64497</a> (",
+        "RPKI invalid: <a class=\"asn-link\" href=\"/as/64498\">AS64498</a> "
+        "is not authorised",
+        "up to /24 for <a class=\"asn-link\" href=\"/as/64497\">AS64497</a> "
+        "(arin)",
+        "longer than <a class=\"asn-link\" href=\"/as/64496\">AS64496</a>"
+        "&#39;s ROA allows"}) {
+    EXPECT_NE(page.body.find(link), std::string::npos) << link;
   }
 }
 

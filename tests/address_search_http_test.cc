@@ -111,13 +111,19 @@ TEST_F(AddressSearchHttp, PageShowsALinePerTermAndTheOriginsRows) {
   ASSERT_EQ(page.status, 200) << page.body;
   const std::string lines =
       "    <ul class=\"address-lines\" id=\"address-lines\">\n"
-      "      <li>10.0.3.9: 10.0.3.0/24, origins AS64503 (seen by 120 peers), "
-      "AS64504 (seen by 15 peers)</li>\n"
+      "      <li>10.0.3.9: 10.0.3.0/24, origins "
+      "<a class=\"asn-link\" href=\"/as/64503\">AS64503</a> (seen by 120 "
+      "peers), "
+      "<a class=\"asn-link\" href=\"/as/64504\">AS64504</a> (seen by 15 "
+      "peers)</li>\n"
       "      <li>192.0.2.1: no visible route covers it</li>\n"
-      "      <li>198.51.101.0/24: covered by 198.51.100.0/22, origin AS64510, "
+      "      <li>198.51.101.0/24: covered by 198.51.100.0/22, origin "
+      "<a class=\"asn-link\" href=\"/as/64510\">AS64510</a>, "
       "seen by 250 peers; 1 more specific route: 198.51.101.128/25, origin "
-      "AS64512, seen by 10 peers</li>\n"
-      "      <li>10.0.1.1: 10.0.1.0/24, origin AS64501, seen by 200 "
+      "<a class=\"asn-link\" href=\"/as/64512\">AS64512</a>, seen by 10 "
+      "peers</li>\n"
+      "      <li>10.0.1.1: 10.0.1.0/24, origin "
+      "<a class=\"asn-link\" href=\"/as/64501\">AS64501</a>, seen by 200 "
       "peers</li>\n"
       "    </ul>\n";
   const std::string rows =
@@ -262,17 +268,23 @@ TEST_F(AddressSearchPageBound, ListsTheFirstRoutesOfAllTermsAndSaysSoOnce) {
   const size_t at = page.body.find(note);
   ASSERT_NE(at, std::string::npos) << results_section(page.body);
   EXPECT_EQ(page.body.find("address-note", at + 40), std::string::npos);
-  EXPECT_NE(page.body.find("<li>10.0.0.0/8: no visible route covers it whole; "
-                           "10,002 more specific routes (the first 10,000 "
-                           "listed, 2 left out): 10.0.0.0/32, origin AS64600"),
-            std::string::npos);
-  EXPECT_NE(page.body.find("10.0.39.15/32, origin AS64603, seen by 20 peers"
-                           "</li>\n      <li>10.0.0.0/16: no visible route "
-                           "covers it whole; 10,002 more specific routes, not "
-                           "listed: the page&#39;s limit was reached before "
-                           "this term</li>\n      <li>10.0.39.7: 10.0.39.7/32, "
-                           "origin AS64602, seen by 20 peers</li>"),
-            std::string::npos)
+  EXPECT_NE(
+      page.body.find("<li>10.0.0.0/8: no visible route covers it whole; "
+                     "10,002 more specific routes (the first 10,000 "
+                     "listed, 2 left out): 10.0.0.0/32, origin "
+                     "<a class=\"asn-link\" href=\"/as/64600\">AS64600</a>"),
+      std::string::npos);
+  EXPECT_NE(
+      page.body.find("10.0.39.15/32, origin "
+                     "<a class=\"asn-link\" href=\"/as/64603\">AS64603</a>, "
+                     "seen by 20 peers"
+                     "</li>\n      <li>10.0.0.0/16: no visible route "
+                     "covers it whole; 10,002 more specific routes, not "
+                     "listed: the page&#39;s limit was reached before "
+                     "this term</li>\n      <li>10.0.39.7: 10.0.39.7/32, "
+                     "origin <a class=\"asn-link\" "
+                     "href=\"/as/64602\">AS64602</a>, seen by 20 peers</li>"),
+      std::string::npos)
       << results_section(page.body).substr(0, 2000);
   // The table holds each origin once.
   size_t rows = 0;

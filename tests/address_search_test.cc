@@ -14,6 +14,7 @@
 #include "page/route_lines.h"
 #include "tests/console_process.h"
 #include "tests/fixture_db.h"
+#include "tests/html_text.h"
 #include "tests/route_fixture.h"
 
 namespace tessarin::testing {
@@ -116,7 +117,7 @@ const LineCase kLineCases[] = {
 std::vector<std::string> lines_of(const AddressSearch& search) {
   std::vector<std::string> lines;
   for (const TermRoutes& term : search.terms) {
-    lines.push_back(route_line(term, false));
+    lines.push_back(text_of_html(route_line(term, false)));
   }
   return lines;
 }
@@ -236,16 +237,16 @@ TEST_F(AddressSearchTest, OnePageListsAtMostTheLimitInAllAndCountsTheRest) {
   const TermMatch& wide = page.terms[1].match;
   EXPECT_EQ(wide.more_specifics.front().prefix, "100.64.0.0/24");
   EXPECT_EQ(wide.more_specifics.back().prefix, "100.102.15.0/24");
-  EXPECT_NE(route_line(page.terms[1], false)
+  EXPECT_NE(text_of_html(route_line(page.terms[1], false))
                 .find("; 10,003 more specific routes (the first 9,744 "
                       "listed, 259 left out): 100.64.0.0/24, origin AS64531"),
             std::string::npos)
-      << route_line(page.terms[1], false).substr(0, 300);
-  EXPECT_EQ(route_line(page.terms[2], false),
+      << text_of_html(route_line(page.terms[1], false)).substr(0, 300);
+  EXPECT_EQ(text_of_html(route_line(page.terms[2], false)),
             "100.96.0.0/11: covered by 100.64.0.0/10, origin AS64530, seen by "
             "500 peers; 1,811 more specific routes, not listed: the page's "
             "limit was reached before this term");
-  EXPECT_EQ(route_line(page.terms[4], false),
+  EXPECT_EQ(text_of_html(route_line(page.terms[4], false)),
             "100.64.1.7: 100.64.1.0/24, origin AS64532, seen by 50 peers");
   EXPECT_EQ(page.origins, (std::vector<int64_t>{64530, 64531, 64532, 64533}));
 

@@ -175,7 +175,7 @@ TEST(DirectoryBuilderRpkiBuild, WithoutVrpsOrWithoutRoutes) {
   } cases[] = {
       {"routes alone",
        {"asn.txt", "riswhoisdump.rpki"},
-       {"asn", "asn_by_asn", "route_lengths", "routes"},
+       {"asn", "asn_by_asn", "route_lengths", "routes", "routes_by_origin"},
        {"null"},
        {"0|0"}},
       {"VRPs alone",
@@ -185,7 +185,8 @@ TEST(DirectoryBuilderRpkiBuild, WithoutVrpsOrWithoutRoutes) {
        {"0|0"}},
       {"both",
        {"asn.txt", "vrps.csv", "riswhoisdump.rpki"},
-       {"asn", "asn_by_asn", "route_lengths", "routes", "vrp_lengths", "vrps"},
+       {"asn", "asn_by_asn", "route_lengths", "routes", "routes_by_origin",
+        "vrp_lengths", "vrps"},
        {"text"},
        // 9 valid, and 9 of the 10 invalid: AS0 has no row.
        {"9|9"}},

@@ -224,6 +224,21 @@ HttpReply post_search(int port, std::string_view target,
                   "&search_by=" + std::string(search_by));
 }
 
+size_t read_some_then_close(int port, std::string_view request, size_t bytes) {
+  FileDescriptor socket_fd(connect_local(port));
+  size_t taken = 0;
+  if (socket_fd.fd < 0) return taken;
+  set_receive_timeout(socket_fd.fd);
+  send_all(socket_fd.fd, request);
+  char buffer[65536];
+  while (taken < bytes) {
+    const ssize_t got = recv(socket_fd.fd, buffer, sizeof buffer, 0);
+    if (got <= 0) break;
+    taken += static_cast<size_t>(got);
+  }
+  return taken;
+}
+
 bool is_listening(int port) {
   FileDescriptor socket_fd(connect_local(port));
   return socket_fd.fd >= 0;

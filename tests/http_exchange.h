@@ -77,6 +77,12 @@ HttpReply post(
 HttpReply post_search(int port, std::string_view target,
                       std::string_view search_term, std::string_view search_by);
 
+// Sends `request`, takes at least `bytes` of the answer (or what comes
+// before the server closes) and closes the connection with the rest unread,
+// as a browser does when its download is cancelled. Returns how many bytes
+// it took.
+size_t read_some_then_close(int port, std::string_view request, size_t bytes);
+
 // True once something accepts TCP connections on 127.0.0.1:`port`.
 bool is_listening(int port);
 

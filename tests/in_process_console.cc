@@ -74,4 +74,13 @@ void InProcessConsoleTest::TearDownTestSuite() {
   dir_.reset();
 }
 
+size_t thread_count() {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& entry :
+       std::filesystem::directory_iterator("/proc/self/task")) {
+    ++count;
+  }
+  return count;
+}
+
 }  // namespace tessarin::testing

@@ -64,6 +64,10 @@ class InProcessConsoleTest : public ::testing::Test {
   static std::unique_ptr<InProcessConsole> console_;
 };
 
+// The threads of this process now: an answer's threads that outlive it
+// show here.
+size_t thread_count();
+
 }  // namespace tessarin::testing
 
 #endif  // TESSARIN_TESTS_IN_PROCESS_CONSOLE_H_

@@ -20,6 +20,7 @@ void write_routes(const std::filesystem::path& path,
   schema.append(kCreateRoutesTable).append(";");
   if (shape.route_lengths) schema.append(kCreateRouteLengthsTable).append(";");
   if (shape.asn_index) schema += "CREATE INDEX asn_by_asn ON asn(asn);";
+  if (shape.origin_index) schema.append(kCreateRoutesByOriginIndex).append(";");
   run_sql(path, schema);
 
   sqlite3* raw = nullptr;

@@ -29,6 +29,9 @@ std::vector<RouteLine> host_routes(int count, int64_t first_origin, int origins,
 struct RouteTableShape {
   bool route_lengths = true;  // write the table of lengths
   bool asn_index = true;      // CREATE INDEX asn_by_asn ON asn(asn)
+  // The index routes_by_origin (base/routes_table.h), which directories
+  // built before it lack.
+  bool origin_index = true;
 };
 
 // Adds the `routes` table (and, per `shape`, `route_lengths` and the index

@@ -13,6 +13,7 @@
 #include "page/address_lines.h"
 #include "page/render.h"
 #include "page/route_lines.h"
+#include "page/source_dates.h"
 
 namespace tessarin {
 namespace {
@@ -96,7 +97,8 @@ std::string address_search_page(const Settings& settings,
   }
   return page_with(term_list,
                    address_lines_html(
-                       lines, search.routes_left_out ? kRoutesLeftOutNote : ""),
+                       lines, search.routes_left_out ? kRoutesLeftOutNote : "",
+                       address_dates_html(search.ages, search.has_vrps)),
                    rows, search.origin_rows.rows.size());
 }
 

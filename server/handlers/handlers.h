@@ -28,6 +28,23 @@ Answer export_csv(const Settings& settings, const Call& call);
 // written into the Content-Disposition header.
 Answer export_ranges_csv(const Settings& settings, const Call& call);
 
+// "/as/<asn>": the AS page of the path's ASN (page/asn_links.h reads it:
+// "13335", "AS13335", "as13335"), for any AS, in a table or not; a path
+// that names no ASN gets 404 and the page saying so. Directory failures
+// propagate.
+Answer as_page(const Settings& settings, const Call& call);
+
+// "/as_json/<asn>": the same facts as one JSON document, every neighbour
+// and route, written while it is sent (as_answers.h gives its layout); a
+// path that names no ASN gets 404 and a line of plain text.
+Answer as_json(const Settings& settings, const Call& call);
+
+// "/export_links_csv": every link of the AS of the posted `asn` as
+// "AS<n>_links.csv" (as_answers.h gives its records), written while it is
+// sent; a missing `asn`, or one that names no ASN, gets 400 and a line of
+// plain text saying so.
+Answer export_links_csv(const Settings& settings, const Call& call);
+
 }  // namespace tessarin
 
 #endif  // TESSARIN_SERVER_HANDLERS_HANDLERS_H_

@@ -1,0 +1,33 @@
+// The small directory that the AS page's tests read, around AS64500: three
+// providers (two with equal cones), three customers, two peer networks,
+// neighbours with and without rows and with their ASNs stored in several
+// forms, routes of both families with RPKI states, and the dates of the
+// sources; each part can be left out, as a directory built without it
+// lacks it.
+#ifndef TESSARIN_TESTS_AS_DIRECTORY_H_
+#define TESSARIN_TESTS_AS_DIRECTORY_H_
+
+#include <filesystem>
+
+namespace tessarin::testing {
+
+// The AS the directory is about.
+inline constexpr int kMiddleAs = 64500;
+
+struct AsDirectoryShape {
+  bool links = true;
+  bool routes = true;
+  bool vrps = true;     // with routes only
+  bool sources = true;  // directory_sources
+  bool asn_index = true;
+  bool origin_index = true;  // routes_by_origin
+};
+
+// Writes the directory into the new file `path`. Throws std::runtime_error
+// when a statement fails.
+void write_as_directory(const std::filesystem::path& path,
+                        AsDirectoryShape shape = {});
+
+}  // namespace tessarin::testing
+
+#endif  // TESSARIN_TESTS_AS_DIRECTORY_H_
