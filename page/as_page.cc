@@ -5,11 +5,11 @@
 
 #include "base/asn_text.h"
 #include "base/text.h"
+#include "page/as_dates.h"
 #include "page/as_picture.h"
 #include "page/as_tables.h"
 #include "page/asn_links.h"
 #include "page/cut_text.h"
-#include "page/data_age_words.h"
 #include "page/render.h"
 
 namespace tessarin {
@@ -155,8 +155,10 @@ void append_row_section(std::string& out, const AsProfile& profile) {
     return;
   }
   append_paragraph(out, "as-age",
-                   data_age_sentence("Directory row", profile.ages,
-                                     {"ripe", "peeringdb", "iplocation"}));
+                   as_dates_line("Directory row", profile.ages,
+                                 {{"ripe", "RIPE NCC AS names"},
+                                  {"peeringdb", "PeeringDB networks"},
+                                  {"iplocation", "ip-location-db ranges"}}));
   const DirectoryRow& row = *profile.row;
   out += "      <dl class=\"as-row\">\n";
   const size_t shown = std::min(row.size(), kMaxRowColumns);
@@ -191,7 +193,8 @@ void append_links_section(std::string& out, const AsProfile& profile) {
   }
   append_paragraph(
       out, "as-age",
-      data_age_sentence("AS relationships", profile.ages, {"relationships"}));
+      as_dates_line("AS relationships", profile.ages,
+                    {{"relationships", "The CAIDA AS Relationships Dataset"}}));
   append_as_picture(out, profile);
   out += "    </section>\n";
 }
@@ -220,9 +223,9 @@ std::string render_no_such_as_page(std::string_view text) {
   page +=
       "    <section class=\"as-section\" id=\"no-such-as\">\n"
       "      <p class=\"as-note\" role=\"alert\">\xE2\x80\x9C";
-  append_cut_html(page, text, kMaxQuotedText);
+  append_cut_html(page, repair_utf8(text), kMaxQuotedText);
   page +=
-      "\xE2\x80\x9D names no AS: an ASN is a whole number from 0 to "
+      "\xE2\x80\x9D names no AS: an ASN is a number from 0 to "
       "4294967295, written as 13335, AS13335 or as13335.</p>\n"
       "      <p><a class=\"asn-link\" href=\"/\">Search the "
       "directory</a></p>\n"

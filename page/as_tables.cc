@@ -6,9 +6,9 @@
 #include "base/asn_text.h"
 #include "base/rpki_table.h"
 #include "base/text.h"
+#include "page/as_dates.h"
 #include "page/asn_links.h"
 #include "page/cut_text.h"
-#include "page/data_age_words.h"
 
 namespace tessarin {
 namespace {
@@ -176,9 +176,11 @@ void append_routes_section(std::string& out, const AsProfile& profile) {
     return;
   }
   append_heading(out, "Routes", profile.routes_total);
-  append_age(out, data_age_sentence("Routes", profile.ages, {"ris"}));
+  append_age(out, as_dates_line("Routes", profile.ages,
+                                {{"ris", "RIS routing snapshot"}}));
   if (profile.has_vrps) {
-    append_age(out, data_age_sentence("RPKI states", profile.ages, {"rpki"}));
+    append_age(out, as_dates_line("RPKI", profile.ages,
+                                  {{"rpki", "validated ROA payloads"}}));
   } else {
     append_note(out,
                 "This directory holds no VRPs, so its routes carry no RPKI "

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "base/text.h"
@@ -448,37 +449,48 @@ TEST(AsPage, EachPartTheDirectoryLacksNamesTheDownload) {
 TEST(AsPage, EachPartNamesTheSourceAndDateOfItsData) {
   AsProfile p = small_profile();
   EXPECT_FALSE(has(render_as_page(p), "class=\"as-age\""));
-  p.ages = {{"ripe", "2026-12-16", false},
-            {"peeringdb", "2026-12-17", true},
-            {"ris-v4", "2026-12-17", false},
-            {"ris-v6", "2026-12-15", false},
-            {"rpki", "", false},
-            {"relationships", "2026-12-01", false}};
-  const std::string page = render_as_page(p);
   struct Case {
-    const char* section;
-    const char* line;
+    std::vector<DataAge> ages;
+    std::vector<std::pair<const char*, const char*>> lines;  // section, line
   } cases[] = {
-      {"directory-row",
-       "Directory row: RIPE NCC AS names, data of 2026-12-16; PeeringDB "
-       "networks, fetched 2026-12-17."},
-      {"links",
-       "AS relationships: The CAIDA AS Relationships Dataset, data of "
-       "2026-12-01."},
-      {"routes",
-       "Routes: RIS routing snapshot (IPv4), data of 2026-12-17; RIS routing "
-       "snapshot (IPv6), data of 2026-12-15."},
-      {"routes", "RPKI states: rpki-client VRPs, date unknown."},
+      {{{"ripe", "2026-12-16", false},
+        {"peeringdb", "2026-12-17", true},
+        {"ris-v4", "2026-12-17", false},
+        {"ris-v6", "2026-12-17", false},
+        {"rpki", "2026-12-18", true},
+        {"relationships", "2026-12-01", false}},
+       {{"directory-row",
+         "Directory row: RIPE NCC AS names of 2026-12-16; PeeringDB networks "
+         "fetched 2026-12-17."},
+        {"links",
+         "AS relationships: The CAIDA AS Relationships Dataset of "
+         "2026-12-01."},
+        {"routes", "Routes: RIS routing snapshot of 2026-12-17."},
+        {"routes", "RPKI: validated ROA payloads fetched 2026-12-18."}}},
+      // Sources that disagree are named; one without a date is left out.
+      {{{"ris-v4", "2026-12-17", false},
+        {"ris-v6", "2026-12-15", false},
+        {"rpki", "", false},
+        {"peeringdb", "2026-12-17", true}},
+       {{"directory-row",
+         "Directory row: PeeringDB networks fetched 2026-12-17."},
+        {"routes",
+         "Routes: RIS routing snapshot of 2026-12-17 (ris-v4) and 2026-12-15 "
+         "(ris-v6)."}}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.line);
-    EXPECT_TRUE(has(section(page, c.section),
-                    std::string("<p class=\"as-age\">") + c.line + "</p>"));
+    p.ages = c.ages;
+    const std::string page = render_as_page(p);
+    for (const auto& [id, line] : c.lines) {
+      SCOPED_TRACE(line);
+      EXPECT_TRUE(has(section(page, id),
+                      std::string("<p class=\"as-age\">") + line + "</p>"));
+    }
+    EXPECT_EQ(count(page, "class=\"as-age\""), c.lines.size());
   }
-  EXPECT_EQ(count(page, "class=\"as-age\""), 4u);
   // A part the directory lacks names no date.
   p.has_vrps = false;
-  EXPECT_FALSE(has(render_as_page(p), "RPKI states:"));
+  EXPECT_FALSE(has(render_as_page(p), "RPKI:"));
 }
 
 TEST(AsPage, DirectoryTextIsEscapedEverywhere) {
@@ -490,7 +502,9 @@ TEST(AsPage, DirectoryTextIsEscapedEverywhere) {
   p.row = row_of(64496, hostile, hostile);
   p.providers.listed[0].row = row_of(174, hostile, hostile);
   p.routes = {{hostile, 1, hostile}};
-  p.ages = {{"ripe", hostile, false}, {"ris" + hostile, "2026-12-17", true}};
+  p.ages = {{"ripe", hostile, false},
+            {"ris" + hostile, "2026-12-17", true},
+            {"ris-v6", "2026-12-16", false}};
   const std::string page = render_as_page(p);
   EXPECT_FALSE(has(page, "<script")) << page;
   EXPECT_FALSE(has(page, "alert(\""));
@@ -498,8 +512,9 @@ TEST(AsPage, DirectoryTextIsEscapedEverywhere) {
   EXPECT_TRUE(has(picture(page), "<title>AS174 — " + escaped));
   EXPECT_TRUE(has(section(page, "providers"), "<td>" + escaped + "</td>"));
   EXPECT_TRUE(has(section(page, "routes"), "<td>" + escaped + "</td>"));
-  EXPECT_TRUE(has(page, "RIPE NCC AS names, data of " + escaped + "."));
-  EXPECT_TRUE(has(page, "Routes: ris" + escaped + ", fetched 2026-12-17."));
+  EXPECT_TRUE(has(page, "RIPE NCC AS names of " + escaped + "."));
+  EXPECT_TRUE(has(page, "Routes: RIS routing snapshot fetched 2026-12-17 (ris" +
+                            escaped + ") and of 2026-12-16 (ris-v6)."));
   EXPECT_TRUE(has(page, "<title>AS64496 — " + escaped + " — Tessarin</title>"));
 
   const std::string missing = render_no_such_as_page(hostile);
