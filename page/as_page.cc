@@ -196,7 +196,23 @@ void append_links_section(std::string& out, const AsProfile& profile) {
       as_dates_line("AS relationships", profile.ages,
                     {{"relationships", "The CAIDA AS Relationships Dataset"}}));
   append_as_picture(out, profile);
-  out += "    </section>\n";
+  // Every link, not only those the page lists, as the exports give them.
+  const std::string number = std::to_string(profile.asn);
+  out +=
+      "      <form method=\"POST\" action=\"/export_links_csv\" "
+      "class=\"as-exports\">\n"
+      "        <input type=\"hidden\" name=\"asn\" value=\"";
+  out += number;
+  out +=
+      "\">\n"
+      "        <button type=\"submit\" class=\"btn btn-primary btn-sm\">"
+      "Export Links CSV</button>\n"
+      "        <a class=\"asn-link\" href=\"/as_json/";
+  out += number;
+  out +=
+      "\">Every fact as JSON</a>\n"
+      "      </form>\n"
+      "    </section>\n";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 
 #include "base/asn_text.h"
@@ -104,17 +105,12 @@ struct Box {
 };
 
 void append_rect(std::string& out, const Box& box, int radius) {
-  out += "<rect x=\"";
-  append_int(out, box.x);
-  out += "\" y=\"";
-  append_int(out, box.y);
-  out += "\" width=\"";
-  append_int(out, box.width);
-  out += "\" height=\"";
-  append_int(out, box.height);
-  out += "\" rx=\"";
-  append_int(out, radius);
-  out += "\"/>";
+  char rect[96];
+  std::snprintf(rect, sizeof rect,
+                "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" "
+                "rx=\"%d\"/>",
+                box.x, box.y, box.width, box.height, radius);
+  out += rect;
 }
 
 void append_node(std::string& out, const AsProfile& profile,
@@ -162,23 +158,11 @@ int rows_height(size_t count) {
 // A curve from (x1, y1) to (x2, y2), leaving and arriving vertically.
 void append_curve(std::string& out, int x1, int y1, int x2, int y2) {
   const int middle = (y1 + y2) / 2;
-  out += "<path class=\"as-line\" d=\"M";
-  append_int(out, x1);
-  out += " ";
-  append_int(out, y1);
-  out += " C";
-  append_int(out, x1);
-  out += " ";
-  append_int(out, middle);
-  out += " ";
-  append_int(out, x2);
-  out += " ";
-  append_int(out, middle);
-  out += " ";
-  append_int(out, x2);
-  out += " ";
-  append_int(out, y2);
-  out += "\"/>\n";
+  char path[128];
+  std::snprintf(path, sizeof path,
+                "<path class=\"as-line\" d=\"M%d %d C%d %d %d %d %d %d\"/>\n",
+                x1, y1, x1, middle, x2, middle, x2, y2);
+  out += path;
 }
 
 // Where a line from a node at `node_x` meets the AS's box: spread along
@@ -188,33 +172,20 @@ int edge_x(const Box& centre, int node_x) {
          (node_x - centre.centre_x()) * (centre.width - 40) / kWidth;
 }
 
-void append_label(std::string& out, std::string_view css_class, int x, int y,
-                  const std::string& text) {
-  out += "<text class=\"";
-  out += css_class;
-  out += "\" x=\"";
-  append_int(out, x);
-  out += "\" y=\"";
-  append_int(out, y);
-  out += "\">";
-  append_html_escaped(out, text);
-  out += "</text>\n";
-}
-
 // "Providers: 143" at the left of a label line, and "and 123 more
 // providers" at its right when not all are drawn.
 void append_labels(std::string& out, int y, std::string_view heading,
                    std::string_view singular, std::string_view plural,
                    const NeighbourList& list, size_t drawn) {
-  append_label(out, "as-label", kMargin, y,
-               std::string(heading) + ": " +
-                   (list.total == 0 ? std::string("none")
-                                    : grouped_number_text(list.total)));
+  append_text(out, "as-label", kMargin, y,
+              std::string(heading) + ": " +
+                  (list.total == 0 ? std::string("none")
+                                   : grouped_number_text(list.total)));
   if (list.total > drawn) {
     const uint64_t more = list.total - drawn;
-    append_label(out, "as-more-label", kWidth - kMargin, y,
-                 "and " + grouped_number_text(more) + " more " +
-                     std::string(more == 1 ? singular : plural));
+    append_text(out, "as-more-label", kWidth - kMargin, y,
+                "and " + grouped_number_text(more) + " more " +
+                    std::string(more == 1 ? singular : plural));
   }
 }
 
@@ -272,13 +243,11 @@ void append_as_picture(std::string& out, const AsProfile& profile) {
   peers.x = centre.x + centre.width + kPeersGap;
   peers.y = centre.y + (centre.height - kPeersHeight) / 2;
   const int peers_middle = peers.y + kPeersHeight / 2;
-  out += "<path class=\"as-line as-peer-line\" d=\"M";
-  append_int(out, centre.x + centre.width);
-  out += " ";
-  append_int(out, peers_middle);
-  out += " H";
-  append_int(out, peers.x);
-  out += "\"/>\n";
+  char line[96];
+  std::snprintf(line, sizeof line,
+                "<path class=\"as-line as-peer-line\" d=\"M%d %d H%d\"/>\n",
+                centre.x + centre.width, peers_middle, peers.x);
+  out += line;
 
   append_labels(out, providers_label, "Providers", "provider", "providers",
                 profile.providers, providers);

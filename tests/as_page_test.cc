@@ -439,6 +439,13 @@ TEST(AsPage, EachPartTheDirectoryLacksNamesTheDownload) {
     EXPECT_EQ(has(page, no_vrps), c.routes && !c.vrps);
     EXPECT_EQ(has(page, "<svg"), c.links);
     EXPECT_EQ(has(page, "id=\"providers\""), c.links);
+    // Every link, beyond those listed, in the exports.
+    EXPECT_EQ(has(page,
+                  "action=\"/export_links_csv\" class=\"as-exports\">\n"
+                  "        <input type=\"hidden\" name=\"asn\" "
+                  "value=\"64496\">"),
+              c.links);
+    EXPECT_EQ(has(page, "href=\"/as_json/64496\""), c.links);
     EXPECT_EQ(has(page, "class=\"as-summary\""), c.links);
     EXPECT_EQ(has(page, "<th>Prefix</th>"), c.routes);
     // What it has it still shows.
