@@ -1,7 +1,9 @@
 #include "page/as_page.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <kainjow/mustache.hpp>
-#include <type_traits>
+#include <optional>
 
 #include "base/asn_text.h"
 #include "base/text.h"
@@ -36,12 +38,14 @@ constexpr std::string_view kBodyMarker = "<!--as page body-->\n";
 // written once.
 std::string_view console_theme() {
   static const std::string_view theme = [] {
-    const size_t start = HTML_TEMPLATE.find("<link rel=\"stylesheet\"");
-    const size_t end = HTML_TEMPLATE.find("</style>\n", start);
+    constexpr std::string_view kFirst = "<link rel=\"stylesheet\"";
+    constexpr std::string_view kLast = "</style>\n";
+    const size_t start = HTML_TEMPLATE.find(kFirst);
+    const size_t end = HTML_TEMPLATE.find(kLast, start);
     if (start == std::string_view::npos || end == std::string_view::npos) {
       return std::string_view();
     }
-    return HTML_TEMPLATE.substr(start, end + 9 - start);
+    return HTML_TEMPLATE.substr(start, end + kLast.size() - start);
   }();
   return theme;
 }

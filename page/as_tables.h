@@ -4,6 +4,8 @@
 #ifndef TESSARIN_PAGE_AS_TABLES_H_
 #define TESSARIN_PAGE_AS_TABLES_H_
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
