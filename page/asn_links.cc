@@ -7,18 +7,19 @@ namespace tessarin {
 
 std::string as_page_path(uint32_t asn) { return "/as/" + std::to_string(asn); }
 
+// The results table writes one of these a row, for 100,000 rows and more:
+// the number goes straight into `out`.
 void append_asn_link(std::string& out, uint32_t asn) {
-  const std::string number = std::to_string(asn);
   out += "<a class=\"asn-link\" href=\"/as/";
-  out += number;
+  append_number_text(out, int64_t{asn});
   out += "\">AS";
-  out += number;
+  append_number_text(out, int64_t{asn});
   out += "</a>";
 }
 
 void append_asn_link(std::string& out, uint32_t asn, std::string_view text) {
   out += "<a class=\"asn-link\" href=\"/as/";
-  out += std::to_string(asn);
+  append_number_text(out, int64_t{asn});
   out += "\">";
   append_html_escaped(out, text);
   out += "</a>";
