@@ -40,7 +40,7 @@ void append_heading(std::string& out, std::string_view heading,
                     uint64_t count) {
   out += "      <h5>";
   out += heading;
-  out += "<span class=\"as-count\">";
+  out += " <span class=\"as-count\">";
   out += grouped_number_text(count);
   out += "</span></h5>\n";
 }
