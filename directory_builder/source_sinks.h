@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "directory_builder/build.h"
+#include "directory_builder/link_set.h"
 #include "directory_builder/merge.h"
 #include "directory_builder/record.h"
 #include "directory_builder/route_set.h"
@@ -82,6 +83,27 @@ class CollectingVrpSink : public VrpSink {
   void tick();
 
   VrpSet& vrps_;
+  std::vector<uint32_t>& asns_;
+  SourceReport& report_;
+  BuildReport& build_;
+  const BuildHooks& hooks_;
+  Clock::time_point last_shown_ = Clock::now();
+};
+
+// Collects one relationships file's links into the build's set, and the
+// ASNs they name into `asns` (in the order read, repeats mostly included).
+class CollectingLinkSink : public LinkSink {
+ public:
+  CollectingLinkSink(LinkSet& links, std::vector<uint32_t>& asns,
+                     SourceReport& report, BuildReport& build,
+                     const BuildHooks& hooks);
+  void accept(const LinkRecord& link) override;
+  void reject(std::string reason) override;
+
+ private:
+  void tick();
+
+  LinkSet& links_;
   std::vector<uint32_t>& asns_;
   SourceReport& report_;
   BuildReport& build_;
