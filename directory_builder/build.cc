@@ -7,6 +7,7 @@
 #include "base/rpki_table.h"
 #include "directory_builder/atomic_writer.h"
 #include "directory_builder/link_graph.h"
+#include "directory_builder/link_reading.h"
 #include "directory_builder/link_set.h"
 #include "directory_builder/merge.h"
 #include "directory_builder/readers/sources.h"
@@ -84,41 +85,55 @@ BuildReport build_directory(const std::filesystem::path& out,
   LinkSet links;
   // Per source, the ASNs its VRPs or links name: the rows it counts as
   // filled.
-  std::vector<std::vector<uint32_t>> vrp_asns(opened.size());
+  std::vector<std::vector<uint32_t>> source_asns(opened.size());
   // Each snapshot's routes carry its number among the snapshots, which
   // fits in a byte; past 255 snapshots the rows filled are only counted
   // for the first 255.
   std::vector<uint8_t> snapshot(opened.size(), 0);
   unsigned snapshots = 0;
-  for (uint32_t i = 0; i < opened.size(); ++i) {
-    SourceReport& source = report.sources[i];
-    if (source.format == SourceFormat::kRisWhoisDump) {
-      report.has_routes = true;
-      snapshot[i] = static_cast<uint8_t>(std::min(snapshots++, 255u));
-    }
-    if (source.format == SourceFormat::kRpkiVrps) report.has_vrps = true;
+  for (const SourceReport& source : report.sources) {
     if (source.format == SourceFormat::kAsRelationships) {
       report.has_links = true;
     }
-    MergingSink sink(merge, source, i, report, hooks);
-    CollectingRouteSink route_sink(routes, snapshot[i], source, report, hooks);
-    CollectingVrpSink vrp_sink(vrps, vrp_asns[i], source, report, hooks);
-    CollectingLinkSink link_sink(links, vrp_asns[i], source, report, hooks);
-    sink.show_progress();
-    read_source(opened[i], source.label, sink, route_sink, vrp_sink, link_sink);
-    opened[i].file.reset();  // a long build need not hold every file open
-    source.repeated = merge.repeated(i);
-    report.rejected += source.rejected;
-    if (source.format == SourceFormat::kRpkiVrps) {
-      report.vrps_read += source.records;
-      report.vrps_rejected += source.rejected;
-      sort_unique(vrp_asns[i]);
+  }
+  LinkReading link_reading(opened, report, links, source_asns, hooks);
+  // The other sources stop early when the relationships cannot be read.
+  BuildHooks own = hooks;
+  own.should_stop = [&] {
+    return link_reading.failed() || hooks.should_stop();
+  };
+  try {
+    for (uint32_t i = 0; i < opened.size(); ++i) {
+      SourceReport& source = report.sources[i];
+      if (source.format == SourceFormat::kAsRelationships) continue;
+      if (source.format == SourceFormat::kRisWhoisDump) {
+        report.has_routes = true;
+        snapshot[i] = static_cast<uint8_t>(std::min(snapshots++, 255u));
+      }
+      if (source.format == SourceFormat::kRpkiVrps) report.has_vrps = true;
+      MergingSink sink(merge, source, i, report, own);
+      CollectingRouteSink route_sink(routes, snapshot[i], source, report, own);
+      CollectingVrpSink vrp_sink(vrps, source_asns[i], source, report, own);
+      CollectingLinkSink link_sink(links, source_asns[i], source, report, own);
+      sink.show_progress();
+      read_source(opened[i], source.label, sink, route_sink, vrp_sink,
+                  link_sink);
+      opened[i].file.reset();  // a long build need not hold every file open
+      source.repeated = merge.repeated(i);
+      report.rejected += source.rejected;
+      if (source.format == SourceFormat::kRpkiVrps) {
+        report.vrps_read += source.records;
+        report.vrps_rejected += source.rejected;
+        sort_unique(source_asns[i]);
+      }
     }
-    if (source.format == SourceFormat::kAsRelationships) {
-      report.links_read += source.records;
-      report.links_rejected += source.rejected;
-      sort_unique(vrp_asns[i]);
-    }
+  } catch (const Interrupted&) {
+    if (link_reading.failed()) link_reading.finish();  // throws its failure
+    throw;
+  }
+  if (report.has_links) {
+    if (hooks.progress) hooks.progress("reading the relationships");
+    link_reading.finish();
   }
   report.route_repeats = routes.finish();
   report.routes = routes.routes().size();
@@ -153,7 +168,7 @@ BuildReport build_directory(const std::filesystem::path& out,
           rows_announcing(merged.rows, routes.origins_of(snapshot[i]));
     } else if (report.sources[i].format == SourceFormat::kRpkiVrps ||
                report.sources[i].format == SourceFormat::kAsRelationships) {
-      merged.filled[i] = rows_announcing(merged.rows, vrp_asns[i]);
+      merged.filled[i] = rows_announcing(merged.rows, source_asns[i]);
     }
   }
   if (hooks.progress) hooks.progress("");
