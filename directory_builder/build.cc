@@ -114,6 +114,7 @@ BuildReport build_directory(const std::filesystem::path& out,
       MergingSink sink(merge, source, i, report, own);
       CollectingRouteSink route_sink(routes, snapshot[i], source, report, own);
       CollectingVrpSink vrp_sink(vrps, source_asns[i], source, report, own);
+      // Never called here: link_reading reads the relationships.
       CollectingLinkSink link_sink(links, source_asns[i], source, report, own);
       sink.show_progress();
       read_source(opened[i], source.label, sink, route_sink, vrp_sink,
