@@ -42,6 +42,21 @@ std::string count(uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// The ASNs of the links kept from the lines read in [begin, end): those of
+// one relationships file, which fill the rows they name.
+std::vector<uint32_t> asns_linked_by(const LinkSet& links, uint64_t begin,
+                                     uint64_t end) {
+  std::vector<uint32_t> asns;
+  for (const StoredLink& link : links.links()) {
+    if (link.order >= begin && link.order < end) {
+      asns.push_back(link.low);
+      asns.push_back(link.high);
+    }
+  }
+  sort_unique(asns);
+  return asns;
+}
+
 // How many of the largest customer cones the summary names.
 constexpr size_t kLargestCones = 3;
 
@@ -83,8 +98,7 @@ BuildReport build_directory(const std::filesystem::path& out,
   RouteSet routes;
   VrpSet vrps;
   LinkSet links;
-  // Per source, the ASNs its VRPs or links name: the rows it counts as
-  // filled.
+  // Per source, the ASNs its VRPs name: the rows it counts as filled.
   std::vector<std::vector<uint32_t>> source_asns(opened.size());
   // Each snapshot's routes carry its number among the snapshots, which
   // fits in a byte; past 255 snapshots the rows filled are only counted
@@ -96,7 +110,7 @@ BuildReport build_directory(const std::filesystem::path& out,
       report.has_links = true;
     }
   }
-  LinkReading link_reading(opened, report, links, source_asns, hooks);
+  LinkReading link_reading(opened, report, links, hooks);
   // The other sources stop early when the relationships cannot be read.
   BuildHooks own = hooks;
   own.should_stop = [&] {
@@ -115,7 +129,7 @@ BuildReport build_directory(const std::filesystem::path& out,
       CollectingRouteSink route_sink(routes, snapshot[i], source, report, own);
       CollectingVrpSink vrp_sink(vrps, source_asns[i], source, report, own);
       // Never called here: link_reading reads the relationships.
-      CollectingLinkSink link_sink(links, source_asns[i], source, report, own);
+      CollectingLinkSink link_sink(links, source, report, own);
       sink.show_progress();
       read_source(opened[i], source.label, sink, route_sink, vrp_sink,
                   link_sink);
@@ -167,9 +181,21 @@ BuildReport build_directory(const std::filesystem::path& out,
     if (report.sources[i].format == SourceFormat::kRisWhoisDump) {
       merged.filled[i] =
           rows_announcing(merged.rows, routes.origins_of(snapshot[i]));
-    } else if (report.sources[i].format == SourceFormat::kRpkiVrps ||
-               report.sources[i].format == SourceFormat::kAsRelationships) {
+    } else if (report.sources[i].format == SourceFormat::kRpkiVrps) {
       merged.filled[i] = rows_announcing(merged.rows, source_asns[i]);
+    }
+  }
+  if (graph) {
+    const std::vector<size_t>& link_sources = link_reading.sources();
+    for (size_t k = 0; k < link_sources.size(); ++k) {
+      merged.filled[link_sources[k]] =
+          link_sources.size() == 1
+              ? rows_announcing(merged.rows, graph->asns())
+              : rows_announcing(
+                    merged.rows,
+                    asns_linked_by(links,
+                                   k == 0 ? 0 : link_reading.ends()[k - 1],
+                                   link_reading.ends()[k]));
     }
   }
   if (hooks.progress) hooks.progress("");

@@ -44,13 +44,23 @@ std::string_view relation_text(NeighbourRelation relation) {
 LinkGraph::LinkGraph(const LinkSet& links,
                      const std::function<bool()>& should_stop) {
   const std::vector<StoredLink>& pairs = links.links();
-  asns_.reserve(pairs.size() / 4);
-  for (const StoredLink& link : pairs) {
-    asns_.push_back(link.low);
-    asns_.push_back(link.high);
+  // The low sides come in order already; only the high ones need sorting
+  // before the two are merged.
+  std::vector<uint32_t> highs(pairs.size());
+  for (size_t i = 0; i < pairs.size(); ++i) highs[i] = pairs[i].high;
+  std::sort(highs.begin(), highs.end());
+  auto add = [this](uint32_t asn) {
+    if (asns_.empty() || asns_.back() != asn) asns_.push_back(asn);
+  };
+  for (size_t low = 0, high = 0; low < pairs.size() || high < highs.size();) {
+    if (high == highs.size() ||
+        (low < pairs.size() && pairs[low].low <= highs[high])) {
+      add(pairs[low++].low);
+    } else {
+      add(highs[high++]);
+    }
   }
-  std::sort(asns_.begin(), asns_.end());
-  asns_.erase(std::unique(asns_.begin(), asns_.end()), asns_.end());
+  highs = {};
   asns_.shrink_to_fit();
   const auto count = static_cast<uint32_t>(asns_.size());
 

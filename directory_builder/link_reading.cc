@@ -8,9 +8,7 @@
 namespace tessarin::directory_builder {
 
 LinkReading::LinkReading(std::vector<OpenedSource>& opened, BuildReport& report,
-                         LinkSet& links,
-                         std::vector<std::vector<uint32_t>>& asns,
-                         const BuildHooks& hooks)
+                         LinkSet& links, const BuildHooks& hooks)
     : report_(report) {
   for (size_t i = 0; i < opened.size(); ++i) {
     if (report.sources[i].format == SourceFormat::kAsRelationships) {
@@ -18,32 +16,26 @@ LinkReading::LinkReading(std::vector<OpenedSource>& opened, BuildReport& report,
     }
   }
   if (sources_.empty()) return;
-  thread_ = std::jthread(
-      [this, &opened, &links, &asns, &hooks](std::stop_token stop) {
-        // No progress lines from here: the build's other sources show theirs
-        // meanwhile, and the terminal has one line for them.
-        BuildHooks own;
-        own.should_stop = [&] {
-          return stop.stop_requested() || hooks.should_stop();
-        };
-        try {
-          for (size_t i : sources_) {
-            SourceReport& source = report_.sources[i];
-            CollectingLinkSink sink(links, asns[i], source, rejections_, own);
-            read_as_relationships(opened[i].file.get(), source.label, sink);
-            opened[i].file.reset();
-            // Sorted here rather than after: the rows a source fills are
-            // those whose ASN is among them.
-            std::vector<uint32_t>& named = asns[i];
-            std::sort(named.begin(), named.end());
-            named.erase(std::unique(named.begin(), named.end()), named.end());
-            named.shrink_to_fit();
-          }
-        } catch (...) {
-          failure_ = std::current_exception();
-          failed_ = true;
-        }
-      });
+  thread_ = std::jthread([this, &opened, &links, &hooks](std::stop_token stop) {
+    // No progress lines from here: the build's other sources show theirs
+    // meanwhile, and the terminal has one line for them.
+    BuildHooks own;
+    own.should_stop = [&] {
+      return stop.stop_requested() || hooks.should_stop();
+    };
+    try {
+      for (size_t i : sources_) {
+        SourceReport& source = report_.sources[i];
+        CollectingLinkSink sink(links, source, rejections_, own);
+        read_as_relationships(opened[i].file.get(), source.label, sink);
+        opened[i].file.reset();
+        ends_.push_back(links.added());
+      }
+    } catch (...) {
+      failure_ = std::current_exception();
+      failed_ = true;
+    }
+  });
 }
 
 void LinkReading::finish() {

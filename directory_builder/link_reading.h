@@ -19,13 +19,11 @@ namespace tessarin::directory_builder {
 class LinkReading {
  public:
   // Starts reading, in order, each source of `opened` whose format in
-  // `report.sources` is kAsRelationships into `links`, the ASNs it names
-  // into `asns[i]` (sorted, each once) and its counts into
+  // `report.sources` is kAsRelationships into `links` and its counts into
   // `report.sources[i]`, which nothing else may touch until finish(). Reads
   // nothing when there is none.
   LinkReading(std::vector<OpenedSource>& opened, BuildReport& report,
-              LinkSet& links, std::vector<std::vector<uint32_t>>& asns,
-              const BuildHooks& hooks);
+              LinkSet& links, const BuildHooks& hooks);
   // Stops the reading if it still runs, and waits for it.
   ~LinkReading() = default;
   LinkReading(const LinkReading&) = delete;
@@ -39,10 +37,18 @@ class LinkReading {
   // cannot be read whole, Interrupted on a stop.
   void finish();
 
+  // After finish: the relationships sources' numbers among `opened`, in
+  // order, and for each the links added when it was read to its end (so
+  // that the links it gave have an order below that and at or above the
+  // one before).
+  const std::vector<size_t>& sources() const { return sources_; }
+  const std::vector<uint64_t>& ends() const { return ends_; }
+
  private:
   BuildReport& report_;
   std::vector<size_t> sources_;  // the relationships sources, in order
-  BuildReport rejections_;       // the reading's own first rejections
+  std::vector<uint64_t> ends_;
+  BuildReport rejections_;  // the reading's own first rejections
   std::exception_ptr failure_;
   std::atomic<bool> failed_{false};
   std::jthread thread_;  // last: it stops and joins before the rest goes

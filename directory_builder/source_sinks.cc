@@ -129,22 +129,13 @@ void CollectingVrpSink::tick() {
   }
 }
 
-CollectingLinkSink::CollectingLinkSink(LinkSet& links,
-                                       std::vector<uint32_t>& asns,
-                                       SourceReport& report, BuildReport& build,
+CollectingLinkSink::CollectingLinkSink(LinkSet& links, SourceReport& report,
+                                       BuildReport& build,
                                        const BuildHooks& hooks)
-    : links_(links),
-      asns_(asns),
-      report_(report),
-      build_(build),
-      hooks_(hooks) {}
+    : links_(links), report_(report), build_(build), hooks_(hooks) {}
 
 void CollectingLinkSink::accept(const LinkRecord& link) {
   links_.add(link);
-  // A file lists one provider's customers, then one AS's peer networks, in
-  // runs.
-  if (asns_.empty() || asns_.back() != link.first) asns_.push_back(link.first);
-  asns_.push_back(link.second);
   ++report_.records;
   tick();
 }

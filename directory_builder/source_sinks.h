@@ -90,12 +90,10 @@ class CollectingVrpSink : public VrpSink {
   Clock::time_point last_shown_ = Clock::now();
 };
 
-// Collects one relationships file's links into the build's set, and the
-// ASNs they name into `asns` (in the order read, repeats mostly included).
+// Collects one relationships file's links into the build's set.
 class CollectingLinkSink : public LinkSink {
  public:
-  CollectingLinkSink(LinkSet& links, std::vector<uint32_t>& asns,
-                     SourceReport& report, BuildReport& build,
+  CollectingLinkSink(LinkSet& links, SourceReport& report, BuildReport& build,
                      const BuildHooks& hooks);
   void accept(const LinkRecord& link) override;
   void reject(std::string reason) override;
@@ -104,7 +102,6 @@ class CollectingLinkSink : public LinkSink {
   void tick();
 
   LinkSet& links_;
-  std::vector<uint32_t>& asns_;
   SourceReport& report_;
   BuildReport& build_;
   const BuildHooks& hooks_;
