@@ -147,8 +147,7 @@ BuildReport build_directory(const std::filesystem::path& out,
     throw;
   }
   if (report.has_links) {
-    if (hooks.progress) hooks.progress("reading the relationships");
-    link_reading.finish();
+    link_reading.finish(hooks.progress);
   }
   report.route_repeats = routes.finish();
   report.routes = routes.routes().size();

@@ -1,11 +1,18 @@
 #include "directory_builder/link_reading.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "directory_builder/readers/as_relationships.h"
 #include "directory_builder/source_sinks.h"
 
 namespace tessarin::directory_builder {
+namespace {
+
+// How often a waiting build looks at the reading's status.
+constexpr auto kStatusInterval = std::chrono::milliseconds(100);
+
+}  // namespace
 
 LinkReading::LinkReading(std::vector<OpenedSource>& opened, BuildReport& report,
                          LinkSet& links, const BuildHooks& hooks)
@@ -17,12 +24,18 @@ LinkReading::LinkReading(std::vector<OpenedSource>& opened, BuildReport& report,
   }
   if (sources_.empty()) return;
   thread_ = std::jthread([this, &opened, &links, &hooks](std::stop_token stop) {
-    // No progress lines from here: the build's other sources show theirs
-    // meanwhile, and the terminal has one line for them.
+    // The terminal has one progress line, which the other sources hold
+    // meanwhile: this thread's status waits for finish() to show it.
     BuildHooks own;
     own.should_stop = [&] {
       return stop.stop_requested() || hooks.should_stop();
     };
+    if (hooks.progress) {
+      own.progress = [this](const std::string& text) {
+        std::lock_guard lock(status_mutex_);
+        status_ = text;
+      };
+    }
     try {
       for (size_t i : sources_) {
         SourceReport& source = report_.sources[i];
@@ -35,11 +48,19 @@ LinkReading::LinkReading(std::vector<OpenedSource>& opened, BuildReport& report,
       failure_ = std::current_exception();
       failed_ = true;
     }
+    done_ = true;
   });
 }
 
-void LinkReading::finish() {
+void LinkReading::finish(
+    const std::function<void(const std::string&)>& progress) {
   if (sources_.empty()) return;
+  std::string shown;
+  while (progress && !done_) {
+    std::this_thread::sleep_for(kStatusInterval);
+    std::lock_guard lock(status_mutex_);
+    if (status_ != shown) progress(shown = status_);
+  }
   if (thread_.joinable()) thread_.join();
   if (failure_) std::rethrow_exception(failure_);
   for (size_t i : sources_) {

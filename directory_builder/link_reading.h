@@ -7,6 +7,9 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <functional>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -32,10 +35,11 @@ class LinkReading {
   // True once the reading failed, so that the rest of the build can stop.
   bool failed() const { return failed_.load(); }
 
-  // Waits for the reading to end, then adds its rejections and counts to
-  // the report. Throws what the reading threw: SourceError for a file that
-  // cannot be read whole, Interrupted on a stop.
-  void finish();
+  // Waits for the reading to end, meanwhile handing its status lines
+  // ("reading F: N links") to `progress` when set, then adds its rejections
+  // and counts to the report. Throws what the reading threw: SourceError
+  // for a file that cannot be read whole, Interrupted on a stop.
+  void finish(const std::function<void(const std::string&)>& progress = {});
 
   // After finish: the relationships sources' numbers among `opened`, in
   // order, and for each the links added when it was read to its end (so
@@ -51,6 +55,9 @@ class LinkReading {
   BuildReport rejections_;  // the reading's own first rejections
   std::exception_ptr failure_;
   std::atomic<bool> failed_{false};
+  std::atomic<bool> done_{false};
+  std::mutex status_mutex_;
+  std::string status_;   // the reading's latest status line
   std::jthread thread_;  // last: it stops and joins before the rest goes
 };
 
