@@ -8,8 +8,10 @@
 #include <memory>
 #include <string>
 
+#include "base/links_table.h"
 #include "base/routes_table.h"
 #include "base/sqlite_handles.h"
+#include "directory_builder/links_writer.h"
 #include "directory_builder/pending_file.h"
 #include "directory_builder/provenance.h"
 #include "directory_builder/record.h"
@@ -29,9 +31,15 @@ const std::string kSchema =
     std::string(kRoutesV4Column) + " INTEGER NOT NULL, " +
     std::string(kRoutesV6Column) + " INTEGER NOT NULL, " +
     std::string(kRoutesValidColumn) + " INTEGER NOT NULL, " +
-    std::string(kRoutesInvalidColumn) + " INTEGER NOT NULL)";
+    std::string(kRoutesInvalidColumn) + " INTEGER NOT NULL";
+// Only a directory built with relationships has these.
+const std::string kLinkColumns =
+    ", " + std::string(kProvidersColumn) + " INTEGER NOT NULL, " +
+    std::string(kCustomersColumn) + " INTEGER NOT NULL, " +
+    std::string(kPeerNetworksColumn) + " INTEGER NOT NULL, " +
+    std::string(kCustomerConeColumn) + " INTEGER NOT NULL";
 constexpr char kIndex[] = "CREATE INDEX asn_by_asn ON asn(asn)";
-constexpr char kInsert[] = "INSERT INTO asn VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
+constexpr char kInsert[] = "INSERT INTO asn VALUES (?, ?, ?, ?, ?, ?, ?, ?";
 
 [[noreturn]] void fail_sqlite(sqlite3* db, const std::string& what) {
   throw OutputError(what + ": " + sqlite3_errmsg(db));
@@ -70,9 +78,11 @@ void write_rows(const fs::path& file, const std::vector<DirectoryEntry>& rows,
   // anything; the whole file is synced once, before the rename.
   exec(db.get(), "PRAGMA journal_mode = OFF");
   exec(db.get(), "PRAGMA synchronous = OFF");
-  exec(db.get(), kSchema.c_str());
+  const LinkGraph* graph = routing.link_graph;
+  exec(db.get(), (kSchema + (graph ? kLinkColumns : "") + ")").c_str());
   exec(db.get(), "BEGIN");
-  Statement insert = prepare(db.get(), kInsert);
+  Statement insert =
+      prepare(db.get(), std::string(kInsert) + (graph ? ", ?, ?, ?, ?)" : ")"));
   if (!insert) fail_sqlite(db.get(), "cannot write the directory");
   // Rows and route counts are both in ascending ASN order: one walk pairs
   // them.
@@ -80,11 +90,24 @@ void write_rows(const fs::path& file, const std::vector<DirectoryEntry>& rows,
       routing.routes ? routing.routes->per_origin(routing.states)
                      : std::vector<OriginRoutes>();
   auto count = counts.begin();
+  // So are the linked ASes.
+  uint32_t node = 0;
   for (const DirectoryEntry& row : rows) {
     if (should_stop()) throw Interrupted();
     while (count != counts.end() && count->origin < row.number) ++count;
     const bool has_routes =
         count != counts.end() && count->origin == row.number;
+    if (graph) {
+      const std::vector<uint32_t>& asns = graph->asns();
+      while (node < asns.size() && asns[node] < row.number) ++node;
+      const LinkCounts links = node < asns.size() && asns[node] == row.number
+                                   ? graph->counts(node)
+                                   : LinkCounts{};
+      sqlite3_bind_int64(insert.get(), 9, links.providers);
+      sqlite3_bind_int64(insert.get(), 10, links.customers);
+      sqlite3_bind_int64(insert.get(), 11, links.peer_networks);
+      sqlite3_bind_int64(insert.get(), 12, links.customer_cone);
+    }
     bind_text(db.get(), insert.get(), 1, row.asn);
     bind_text(db.get(), insert.get(), 2, row.name);
     bind_text(db.get(), insert.get(), 3, row.type);
@@ -104,6 +127,7 @@ void write_rows(const fs::path& file, const std::vector<DirectoryEntry>& rows,
     write_routes(db.get(), *routing.routes, routing.states, should_stop);
   }
   if (routing.vrps) write_vrps(db.get(), *routing.vrps, should_stop);
+  if (graph) write_links(db.get(), *graph, *routing.links, should_stop);
   if (!provenance.empty()) write_provenance(db.get(), provenance);
   exec(db.get(), "COMMIT");
   if (sqlite3_close(db.release()) != SQLITE_OK) {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "base/rpki_table.h"
+#include "directory_builder/link_graph.h"
+#include "directory_builder/link_set.h"
 #include "directory_builder/merge.h"
 #include "directory_builder/provenance.h"
 #include "directory_builder/route_set.h"
@@ -31,14 +33,20 @@ struct RoutingTables {
   const VrpSet* vrps = nullptr;      // finished
   // One per route of `routes` when VRPs were read; empty otherwise.
   std::span<const RpkiState> states;
+  // The relationships' links (finished) and their graph, both or neither.
+  const LinkSet* links = nullptr;
+  const LinkGraph* link_graph = nullptr;
 };
 
 // Writes `rows`, in order, as the table `asn` (asn, name, type, location,
 // all TEXT NOT NULL; routes_v4, routes_v6, routes_valid, routes_invalid,
 // INTEGER NOT NULL: the routes in `routing.routes` each row's ASN
 // originates per family, and how many of them `routing.states` holds valid
-// and invalid; 0 without them) with the index asn_by_asn of a new SQLite
-// file in `target`'s folder; the routes, when given, as its tables routes
+// and invalid; 0 without them; with `routing.link_graph`, also providers,
+// customers, peer_networks and customer_cone, INTEGER NOT NULL, 0, 0, 0
+// and 1 for an AS without links) with the index asn_by_asn of a new SQLite
+// file in `target`'s folder; the links, when given, as its tables links and
+// link_counts (links_writer.h); the routes, when given, as its tables routes
 // and route_lengths (routes_writer.h), their states in routes.rpki; the
 // VRPs, when given, as vrps and vrp_lengths (vrps_writer.h); `provenance`,
 // when given, as its table directory_sources. Flushes it to disk and renames

@@ -6,6 +6,9 @@
 #include "base/routes_table.h"
 #include "base/rpki_table.h"
 #include "directory_builder/atomic_writer.h"
+#include "directory_builder/link_graph.h"
+#include "directory_builder/link_reading.h"
+#include "directory_builder/link_set.h"
 #include "directory_builder/merge.h"
 #include "directory_builder/readers/sources.h"
 #include "directory_builder/route_set.h"
@@ -39,6 +42,39 @@ std::string count(uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// The ASNs of the links kept from the lines read in [begin, end): those of
+// one relationships file, which fill the rows they name.
+std::vector<uint32_t> asns_linked_by(const LinkSet& links, uint64_t begin,
+                                     uint64_t end) {
+  std::vector<uint32_t> asns;
+  for (const StoredLink& link : links.links()) {
+    if (link.order >= begin && link.order < end) {
+      asns.push_back(link.low);
+      asns.push_back(link.high);
+    }
+  }
+  sort_unique(asns);
+  return asns;
+}
+
+// How many of the largest customer cones the summary names.
+constexpr size_t kLargestCones = 3;
+
+std::vector<std::pair<uint32_t, uint32_t>> largest_cones(
+    const LinkGraph& graph) {
+  std::vector<std::pair<uint32_t, uint32_t>> cones;
+  for (uint32_t node = 0; node < graph.nodes(); ++node) {
+    cones.emplace_back(graph.asns()[node], graph.counts(node).customer_cone);
+  }
+  const auto larger = [](const auto& a, const auto& b) {
+    return a.second != b.second ? a.second > b.second : a.first < b.first;
+  };
+  const size_t kept = std::min(kLargestCones, cones.size());
+  std::partial_sort(cones.begin(), cones.begin() + kept, cones.end(), larger);
+  cones.resize(kept);
+  return cones;
+}
+
 }  // namespace
 
 BuildReport build_directory(const std::filesystem::path& out,
@@ -61,33 +97,57 @@ BuildReport build_directory(const std::filesystem::path& out,
   DirectoryMerge merge;
   RouteSet routes;
   VrpSet vrps;
+  LinkSet links;
   // Per source, the ASNs its VRPs name: the rows it counts as filled.
-  std::vector<std::vector<uint32_t>> vrp_asns(opened.size());
+  std::vector<std::vector<uint32_t>> source_asns(opened.size());
   // Each snapshot's routes carry its number among the snapshots, which
   // fits in a byte; past 255 snapshots the rows filled are only counted
   // for the first 255.
   std::vector<uint8_t> snapshot(opened.size(), 0);
   unsigned snapshots = 0;
-  for (uint32_t i = 0; i < opened.size(); ++i) {
-    SourceReport& source = report.sources[i];
-    if (source.format == SourceFormat::kRisWhoisDump) {
-      report.has_routes = true;
-      snapshot[i] = static_cast<uint8_t>(std::min(snapshots++, 255u));
+  for (const SourceReport& source : report.sources) {
+    if (source.format == SourceFormat::kAsRelationships) {
+      report.has_links = true;
     }
-    if (source.format == SourceFormat::kRpkiVrps) report.has_vrps = true;
-    MergingSink sink(merge, source, i, report, hooks);
-    CollectingRouteSink route_sink(routes, snapshot[i], source, report, hooks);
-    CollectingVrpSink vrp_sink(vrps, vrp_asns[i], source, report, hooks);
-    sink.show_progress();
-    read_source(opened[i], source.label, sink, route_sink, vrp_sink);
-    opened[i].file.reset();  // a long build need not hold every file open
-    source.repeated = merge.repeated(i);
-    report.rejected += source.rejected;
-    if (source.format == SourceFormat::kRpkiVrps) {
-      report.vrps_read += source.records;
-      report.vrps_rejected += source.rejected;
-      sort_unique(vrp_asns[i]);
+  }
+  LinkReading link_reading(opened, report, links, hooks);
+  // The other sources stop early when the relationships cannot be read.
+  BuildHooks own = hooks;
+  own.should_stop = [&] {
+    return link_reading.failed() || hooks.should_stop();
+  };
+  try {
+    for (uint32_t i = 0; i < opened.size(); ++i) {
+      SourceReport& source = report.sources[i];
+      if (source.format == SourceFormat::kAsRelationships) continue;
+      if (source.format == SourceFormat::kRisWhoisDump) {
+        report.has_routes = true;
+        snapshot[i] = static_cast<uint8_t>(std::min(snapshots++, 255u));
+      }
+      if (source.format == SourceFormat::kRpkiVrps) report.has_vrps = true;
+      MergingSink sink(merge, source, i, report, own);
+      CollectingRouteSink route_sink(routes, snapshot[i], source, report, own);
+      CollectingVrpSink vrp_sink(vrps, source_asns[i], source, report, own);
+      // Never called here: link_reading reads the relationships.
+      CollectingLinkSink link_sink(links, source, report, own);
+      sink.show_progress();
+      read_source(opened[i], source.label, sink, route_sink, vrp_sink,
+                  link_sink);
+      opened[i].file.reset();  // a long build need not hold every file open
+      source.repeated = merge.repeated(i);
+      report.rejected += source.rejected;
+      if (source.format == SourceFormat::kRpkiVrps) {
+        report.vrps_read += source.records;
+        report.vrps_rejected += source.rejected;
+        sort_unique(source_asns[i]);
+      }
     }
+  } catch (const Interrupted&) {
+    if (link_reading.failed()) link_reading.finish();  // throws its failure
+    throw;
+  }
+  if (report.has_links) {
+    link_reading.finish(hooks.progress);
   }
   report.route_repeats = routes.finish();
   report.routes = routes.routes().size();
@@ -99,6 +159,20 @@ BuildReport build_directory(const std::filesystem::path& out,
     states = validate_routes(routes, vrps);
     report.route_states = states.counts;
   }
+  std::optional<LinkGraph> graph;
+  if (report.has_links) {
+    if (hooks.progress) {
+      hooks.progress("computing the customer cones of " +
+                     std::to_string(links.added()) + " links");
+    }
+    links.finish();
+    graph.emplace(links, hooks.should_stop);
+    report.links = links.links().size();
+    report.link_repeats = links.repeats();
+    report.link_conflicts = links.conflicts();
+    report.linked_ases = graph->nodes();
+    report.largest_cones = largest_cones(*graph);
+  }
 
   const auto source_count = static_cast<uint32_t>(opened.size());
   MergedDirectory merged = merge.take(source_count);
@@ -107,7 +181,20 @@ BuildReport build_directory(const std::filesystem::path& out,
       merged.filled[i] =
           rows_announcing(merged.rows, routes.origins_of(snapshot[i]));
     } else if (report.sources[i].format == SourceFormat::kRpkiVrps) {
-      merged.filled[i] = rows_announcing(merged.rows, vrp_asns[i]);
+      merged.filled[i] = rows_announcing(merged.rows, source_asns[i]);
+    }
+  }
+  if (graph) {
+    const std::vector<size_t>& link_sources = link_reading.sources();
+    for (size_t k = 0; k < link_sources.size(); ++k) {
+      merged.filled[link_sources[k]] =
+          link_sources.size() == 1
+              ? rows_announcing(merged.rows, graph->asns())
+              : rows_announcing(
+                    merged.rows,
+                    asns_linked_by(links,
+                                   k == 0 ? 0 : link_reading.ends()[k - 1],
+                                   link_reading.ends()[k]));
     }
   }
   if (hooks.progress) hooks.progress("");
@@ -125,7 +212,9 @@ BuildReport build_directory(const std::filesystem::path& out,
   write_directory(out, merged.rows, hooks.should_stop, provenance,
                   {.routes = report.has_routes ? &routes : nullptr,
                    .vrps = report.has_vrps ? &vrps : nullptr,
-                   .states = states.states});
+                   .states = states.states,
+                   .links = graph ? &links : nullptr,
+                   .link_graph = graph ? &*graph : nullptr});
   if (hooks.progress) hooks.progress("");
 
   report.rows = merged.rows.size();
@@ -157,7 +246,26 @@ std::string summary_line(const BuildReport& report) {
             " malformed skipped, " + std::to_string(report.vrp_repeats) +
             " repeated, the first trust anchor kept)";
   }
+  if (report.has_links) {
+    line += ", " + count(report.links, "link", "links") + " between " +
+            count(report.linked_ases, "AS", "ASes") + " (" +
+            std::to_string(report.links_read + report.links_rejected) +
+            " read, " + std::to_string(report.links_rejected) +
+            " malformed or self-links skipped, " +
+            std::to_string(report.link_repeats) + " repeated, " +
+            std::to_string(report.link_conflicts) +
+            " conflicting, the first kept)";
+  }
   line += ".";
+  if (!report.largest_cones.empty()) {
+    line += " Largest customer cones:";
+    for (size_t i = 0; i < report.largest_cones.size(); ++i) {
+      line += std::string(i == 0 ? " " : ", ") + "AS" +
+              std::to_string(report.largest_cones[i].first) + " " +
+              std::to_string(report.largest_cones[i].second);
+    }
+    line += ".";
+  }
   if (report.has_routes && report.has_vrps) {
     line += " Route origin validation:";
     for (RpkiState state : {RpkiState::kValid, RpkiState::kInvalidLength,
@@ -171,11 +279,13 @@ std::string summary_line(const BuildReport& report) {
   for (const SourceReport& source : report.sources) {
     const bool routing = source.format == SourceFormat::kRisWhoisDump;
     const bool vrp_list = source.format == SourceFormat::kRpkiVrps;
+    const bool relationships = source.format == SourceFormat::kAsRelationships;
     line += " " + source.label + " [" +
             std::string(format_name(source.format)) + "]: " +
-            (routing    ? count(source.records, "route", "routes")
-             : vrp_list ? count(source.records, "VRP", "VRPs")
-                        : count(source.records, "record", "records")) +
+            (routing         ? count(source.records, "route", "routes")
+             : vrp_list      ? count(source.records, "VRP", "VRPs")
+             : relationships ? count(source.records, "link", "links")
+                             : count(source.records, "record", "records")) +
             ", filled " + count(source.filled, "row", "rows");
     if (source.repeated > 0) {
       line +=

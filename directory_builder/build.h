@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "directory_builder/provenance.h"
@@ -54,6 +55,15 @@ struct BuildReport {
   // With routes and VRPs: how many routes are in each state, indexed by
   // RpkiState (base/rpki_table.h).
   std::array<uint64_t, 4> route_states{};
+  bool has_links = false;       // a relationships file was among the sources
+  uint64_t links = 0;           // distinct linked pairs (rows of links / 2)
+  uint64_t links_read = 0;      // well-formed link lines, repeats included
+  uint64_t links_rejected = 0;  // malformed lines and self-links skipped
+  uint64_t link_repeats = 0;    // lines naming a pair again, agreeing
+  uint64_t link_conflicts = 0;  // pairs named with different relations
+  uint64_t linked_ases = 0;     // rows of link_counts
+  // The largest customer cones, largest first (then by ASN): ASN and size.
+  std::vector<std::pair<uint32_t, uint32_t>> largest_cones;
   uint64_t rejected = 0;
   std::vector<std::string> first_rejections;  // "label line N: reason"
 };
@@ -71,9 +81,11 @@ struct BuildHooks {
 
 // Identifies every source first, then reads them in order into one merge
 // (routing snapshots into one set of routes, VRP lists into one set of
-// VRPs) and writes the directory to `out` (see write_directory), with routes
-// when a snapshot was given, VRPs when a list was, and each route's
-// validation state when both were.
+// VRPs, relationships files into one set of links) and writes the directory
+// to `out` (see write_directory), with routes when a snapshot was given,
+// VRPs when a list was, each route's validation state when both were, and
+// the links, every linked AS's counts and customer cone when a
+// relationships file was.
 // `origins`, when given, holds one entry per source: the download each came
 // from, recorded in the table directory_sources; its names label the sources.
 // Throws SourceError when a source cannot be opened, identified or read, or
@@ -84,8 +96,9 @@ BuildReport build_directory(const std::filesystem::path& out,
                             const BuildHooks& hooks,
                             const std::vector<SourceOrigin>& origins = {});
 
-// The report as one line: rows, routes and VRPs written (the VRPs read,
-// skipped and repeated), the routes in each validation state, then per
+// The report as one line: rows, routes, VRPs and links written (the VRPs
+// and links read, skipped, repeated, the conflicting pairs), the largest
+// customer cones, the routes in each validation state, then per
 // source its records, the rows it filled, repeats, lines left out and
 // rejections, then the first rejection reasons.
 std::string summary_line(const BuildReport& report);

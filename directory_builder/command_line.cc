@@ -18,9 +18,10 @@ constexpr std::string_view kHelp =
 Builds the ASN directory that the Tessarin console searches (an SQLite file
 with the table asn: asn, name, type, location, routes_v4, routes_v6,
 routes_valid, routes_invalid; from a routing snapshot, the table routes; from
-a list of VRPs, the table vrps and each route's RPKI state) from files
-downloaded from the public registries, or, with --download, downloads them
-itself first.
+a list of VRPs, the table vrps and each route's RPKI state; from AS
+relationships, the tables links and link_counts and four more columns of
+asn) from files downloaded from the public registries, or, with --download,
+downloads them itself first.
 
 Options:
   -o, --out FILE      The directory to write (default: asn.db in the current
@@ -29,7 +30,8 @@ Options:
                       console reading FILE never sees a partial directory and
                       a failed or interrupted build leaves FILE as it was.
   -f, --format KIND   Read the SOURCEs that follow as KIND, up to the next
-                      --format: ripe, peeringdb, iplocation, ris, rpki, or auto
+                      --format: ripe, peeringdb, iplocation, ris, rpki,
+                      relationships, or auto
                       (the default: recognised by content). Needed for a pipe
                       (-, <(curl ...)), which cannot be looked into first.
   -h, --help          Print this text and exit.
@@ -38,8 +40,10 @@ Options:
   A SOURCE of - reads standard input.
 
 Downloading:
-  --download          Fetch ripe, peeringdb, ris-v4, ris-v6 and rpki
-                      (addresses below) over HTTPS, compressed where the
+  --download          Fetch ripe, peeringdb, ris-v4, ris-v6, rpki and
+                      relationships (addresses below; for relationships,
+                      this month's file, and on 404 the month before, back
+                      at most 12 months) over HTTPS, compressed where the
                       server offers it, keep them in the cache folder and
                       build FILE from them. Certificates
                       are verified against the system's trusted authorities;
@@ -53,12 +57,17 @@ Downloading:
   --cache DIR         The cache folder (default: $XDG_CACHE_HOME/tessarin/
                       sources, else ~/.cache/tessarin/sources).
   --source NAME=URL   Fetch source NAME (ripe, peeringdb, ris-v4, ris-v6,
-                      rpki) from URL instead, e.g. a mirror inside a restricted
-                      network; iplocation-v4 or iplocation-v6 adds that
-                      source, which is not fetched otherwise. https only.
+                      rpki, relationships) from URL instead, e.g. a mirror
+                      inside a restricted network; iplocation-v4 or
+                      iplocation-v6 adds that source, which is not fetched
+                      otherwise. https only. For relationships, URL names
+                      one file; a URL ending in "/" names a folder in which
+                      the monthly names (YYYYMM01.as-rel2.txt.bz2) are
+                      tried as for CAIDA's own.
   --ca-file FILE      Also trust the authorities in FILE (PEM), e.g. the
                       authority of such a mirror. Verification is never off.
-  --offline           Build from the cached copies alone; fetch nothing.
+  --offline           Build from the cached copies alone; fetch nothing (for
+                      relationships, the month fetched last).
   --quiet             No progress lines; warnings, errors and the summary
                       still appear.
   --max-retry-wait S  The longest pause, in seconds, before a source is tried
@@ -128,7 +137,31 @@ Sources (give any number, in any order, each recognised by its content):
                 https://cdn.jsdelivr.net/npm/@ip-location-db/asn/asn-ipv6.csv
               (or: npm pack @ip-location-db/asn; newer releases at
               https://github.com/sapics/ip-location-db/releases)
-  Only the ris snapshot is read compressed; decompress the others first.
+  relationships
+              CAIDA's inferred AS relationships, serial-2 ("<provider>|
+              <customer>|-1|<source>", "<peer>|<peer>|0|<source>", the
+              source "bgp", "mlp" or "bgp,mlp") or serial-1 (without the
+              source), after "#" comments; plain, gzip- or bzip2-compressed
+              (as published). Gives the table links: both directions of
+              every link, one row per (asn, neighbour), relation the
+              neighbour's to asn (provider, customer or peer_network) and
+              source as written (NULL in serial-1); the table link_counts:
+              per AS in the links its providers, customers, peer_networks
+              and customer_cone (the distinct ASes reachable by following
+              provider-to-customer links, itself included); and those four
+              columns of asn (0, 0, 0 and 1 for an AS without links). A
+              line with a relation other than -1 or 0, a number that is no
+              32-bit ASN, an AS linked to itself or other than 3 or 4
+              fields is counted and skipped; when lines (in one file or
+              across files) disagree about a pair's relation, the first is
+              kept and the pair counted once as conflicting. A compressed
+              file cut short, or a file whose first line is no link, stops
+              the build. Adds no rows.
+                https://publicdata.caida.org/datasets/as-relationships/
+                serial-2/YYYYMM01.as-rel2.txt.bz2  (relationships; cited as
+                "The CAIDA AS Relationships Dataset" with the file's date)
+  Only the ris snapshot and relationships are read compressed; decompress
+  the others first.
 
 Merge rules:
   asn       stored as "AS" followed by the number, so that the console finds
@@ -158,6 +191,10 @@ Merge rules:
             names its origin, none allows its length), invalid-origin
             (VRPs cover it, none names its origin), not-found (none covers
             it); each origin of a prefix its own; NULL without VRPs.
+  providers, customers, peer_networks, customer_cone
+            the row's AS's counts in the relationships' links (0, 0, 0 and
+            1 without links); the columns exist only when relationships
+            were read.
   Among sources of the same kind, and for an ASN repeated within one
   source, the later non-empty value wins. An empty value never replaces a
   known one. Names and types are trimmed and their control characters
@@ -167,8 +204,9 @@ Output:
   While sources are downloaded and read, progress on standard error: lines
   rewritten in place on a terminal, one plain line per download event
   otherwise, none with --quiet. At the end, one summary line on standard
-  output: rows, routes and VRPs written (with the VRPs read, skipped as
-  malformed and repeated), how many routes are in each RPKI state, per
+  output: rows, routes, VRPs and links written (with the VRPs and links
+  read, skipped as malformed and repeated, and the conflicting pairs), the
+  largest customer cones, how many routes are in each RPKI state, per
   source the records (routes, VRPs) read, the rows it filled (holding at
   least one of its values, routes or VRPs), repeated ASNs, routes left out
   (AS sets, under 10 peers) and rejected lines, then the first few
@@ -230,8 +268,8 @@ void replace_source(std::vector<DownloadSource>& sources,
   if (!replace_source_url(sources, name, url)) {
     throw UsageError(
         "unknown source \"" + std::string(name) +
-        "\" (use ripe, peeringdb, ris-v4, ris-v6, rpki, iplocation-v4 or "
-        "iplocation-v6)");
+        "\" (use ripe, peeringdb, ris-v4, ris-v6, rpki, relationships, "
+        "iplocation-v4 or iplocation-v6)");
   }
 }
 
@@ -285,7 +323,8 @@ CommandLine parse_command_line(std::span<const char* const> args) {
       } else {
         throw UsageError(
             "unknown format \"" + std::string(*kind) +
-            "\" (use ripe, peeringdb, iplocation, ris, rpki or auto)");
+            "\" (use ripe, peeringdb, iplocation, ris, rpki, relationships "
+            "or auto)");
       }
     } else {
       throw UsageError("unknown option " + std::string(arg));

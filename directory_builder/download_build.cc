@@ -58,21 +58,25 @@ std::string copy_text(const CachedCopy& copy) {
 
 // Each transfer asks only whether the cached copy changed, when that copy
 // came from the same address: validators are the server's own.
-std::vector<TransferRequest> requests_for(const DownloadOptions& options,
-                                          const SourceCache& cache) {
-  std::vector<TransferRequest> requests;
+std::vector<DownloadJob> jobs_for(const DownloadOptions& options,
+                                  const SourceCache& cache) {
+  const int64_t now = now_seconds();
+  std::vector<DownloadJob> jobs;
   for (const DownloadSource& source : options.sources) {
-    TransferRequest request;
-    request.url = source.url;
     const std::optional<CachedCopy> copy = cache.find(source.name);
-    if (copy && copy->url == source.url) {
-      request.etag = copy->etag;
-      request.last_modified = copy->last_modified;
+    DownloadJob& job = jobs.emplace_back();
+    for (std::string& url : candidate_urls(source, now)) {
+      TransferRequest request;
+      request.url = std::move(url);
+      if (copy && copy->url == request.url) {
+        request.etag = copy->etag;
+        request.last_modified = copy->last_modified;
+      }
+      if (source.takes_api_key) request.api_key = options.api_key;
+      job.push_back(std::move(request));
     }
-    if (source.takes_api_key) request.api_key = options.api_key;
-    requests.push_back(std::move(request));
   }
-  return requests;
+  return jobs;
 }
 
 // The copy of every source: downloaded, confirmed, or the cached one with a
@@ -83,6 +87,7 @@ std::vector<SourceUse> have_sources(
     const std::function<void(const std::string&)>& warn) {
   const std::vector<DownloadSource>& sources = options.sources;
   std::vector<DownloadOutcome> outcomes(sources.size());
+  const std::vector<DownloadJob> jobs = jobs_for(options, cache);
   if (!options.offline) {
     Authorities authorities;
     std::unique_ptr<PendingFile> bundle;
@@ -107,16 +112,16 @@ std::vector<SourceUse> have_sources(
     }
     std::vector<std::string> names;
     std::vector<std::string> urls;
-    for (const DownloadSource& source : sources) {
-      names.push_back(source.name);
-      urls.push_back(source.url);
+    for (size_t i = 0; i < sources.size(); ++i) {
+      names.push_back(sources[i].name);
+      urls.push_back(jobs[i].front().url);
     }
     DownloadProgress progress(names, urls, options.style, stderr);
     const DownloadSettings settings{
         .max_retry_wait = options.max_retry_wait,
         .authorities = options.ca_file ? &authorities : nullptr};
     outcomes = download_all(
-        requests_for(options, cache), settings,
+        jobs, settings,
         [&](size_t i) { return cache.new_download(sources[i].name); }, progress,
         should_stop);
   }
@@ -127,13 +132,16 @@ std::vector<SourceUse> have_sources(
     const DownloadSource& source = sources[i];
     DownloadOutcome& outcome = outcomes[i];
     SourceUse& use = uses[i];
+    // The address of the last try: for a source named by month, the
+    // month that was found, or the oldest one asked.
+    const std::string& url = jobs[i][outcome.address].url;
     if (options.offline) {
       use.how = SourceUse::How::kOffline;
     } else if (outcome.kind == DownloadOutcome::Kind::kFetched) {
       use.how = SourceUse::How::kDownloaded;
       CachedCopy fetched;
       fetched.name = source.name;
-      fetched.url = source.url;
+      fetched.url = url;
       fetched.etag = outcome.answer.etag;
       fetched.last_modified = outcome.answer.last_modified;
       fetched.fetched_at = now_seconds();
@@ -149,16 +157,16 @@ std::vector<SourceUse> have_sources(
     const std::optional<CachedCopy> copy = cache.find(source.name);
     const std::string cannot =
         options.offline ? "no cached copy in " + cache.folder().string()
-                        : "cannot download " + source.url + ": " +
-                              outcome.failure + ", and no copy is cached";
+                        : "cannot download " + url + ": " + outcome.failure +
+                              ", and no copy is cached";
     if (!copy) {
       missing += (missing.empty() ? "" : "; ") + source.name + ": " + cannot;
       continue;
     }
     use.copy = *copy;
     if (use.how == SourceUse::How::kCachedAfterFailure) {
-      warn(source.name + ": cannot download " + source.url + ": " +
-           outcome.failure + "; using " + copy_text(*copy));
+      warn(source.name + ": cannot download " + url + ": " + outcome.failure +
+           "; using " + copy_text(*copy));
     }
   }
   if (!missing.empty()) throw SourceError(missing);
@@ -184,13 +192,14 @@ DownloadReport download_and_build(
     const DownloadSource& source = options.sources[i];
     const CachedCopy& copy = report.uses[i].copy;
     files.push_back({copy.file, source.format});
-    origins.push_back({.name = source.name,
-                       .url = copy.url,
-                       .fetched_at = utc_text(copy.fetched_at),
-                       .etag = copy.etag,
-                       .last_modified = copy.last_modified,
-                       .bytes = copy.bytes,
-                       .licence = source.licence});
+    origins.push_back(
+        {.name = source.name,
+         .url = copy.url,
+         .fetched_at = utc_text(copy.fetched_at),
+         .etag = copy.etag,
+         .last_modified = copy.last_modified,
+         .bytes = copy.bytes,
+         .licence = attribution(source, copy.url, copy.fetched_at)});
   }
   // Built from exactly these copies by these rules already: rebuilding
   // would write the same rows again.

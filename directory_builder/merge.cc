@@ -19,8 +19,9 @@ uint8_t name_rank(SourceFormat format) {
       return 2;
     case SourceFormat::kIpLocationAsn:
       return 1;
-    case SourceFormat::kRisWhoisDump:  // routes carry no names
-    case SourceFormat::kRpkiVrps:      // nor do VRPs
+    case SourceFormat::kRisWhoisDump:     // routes carry no names
+    case SourceFormat::kRpkiVrps:         // nor do VRPs
+    case SourceFormat::kAsRelationships:  // nor links
       return 0;
   }
   return 0;

@@ -10,8 +10,9 @@ namespace {
 
 // Raised whenever the merge rules or the tables change, so that a directory
 // that an older tool built from the same copies is still rebuilt.
-// 2: routes; 3: VRPs and route states; 4: the VRPs' enclosing lengths
-constexpr int kRulesRevision = 4;
+// 2: routes; 3: VRPs and route states; 4: the VRPs' enclosing lengths;
+// 5: AS relationships
+constexpr int kRulesRevision = 5;
 
 constexpr char kSchema[] =
     "CREATE TABLE directory_sources (name TEXT NOT NULL, url TEXT NOT NULL, "

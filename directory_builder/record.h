@@ -15,11 +15,12 @@ namespace tessarin::directory_builder {
 
 // The kinds of file the builder reads.
 enum class SourceFormat {
-  kRipeAsNames,    // RIPE NCC's list of AS names (asn.txt)
-  kPeeringDbNet,   // PeeringDB's JSON answer to its `net` listing
-  kIpLocationAsn,  // ip-location-db's IP-range-to-ASN CSV files
-  kRisWhoisDump,   // RIPE NCC RIS's routing snapshot (riswhoisdump)
-  kRpkiVrps,       // an RPKI validator's VRPs (rpki-client, Routinator)
+  kRipeAsNames,      // RIPE NCC's list of AS names (asn.txt)
+  kPeeringDbNet,     // PeeringDB's JSON answer to its `net` listing
+  kIpLocationAsn,    // ip-location-db's IP-range-to-ASN CSV files
+  kRisWhoisDump,     // RIPE NCC RIS's routing snapshot (riswhoisdump)
+  kRpkiVrps,         // an RPKI validator's VRPs (rpki-client, Routinator)
+  kAsRelationships,  // CAIDA's inferred AS relationships (as-rel, as-rel2)
 };
 
 // One mention of an ASN by a source, its texts already clean UTF-8.
@@ -97,6 +98,31 @@ class VrpSink {
   virtual void accept(const VrpRecord& vrp) = 0;
   // One malformed VRP; `reason` starts with its position ("line 17: ...",
   // "roa 5: ...").
+  virtual void reject(std::string reason) = 0;
+};
+
+// One link between two ASes as a relationships file states it: `first` is
+// the provider of `second` (kProviderToCustomer) or the two are peer
+// networks (kPeerNetworks).
+enum class LinkKind : uint8_t { kProviderToCustomer, kPeerNetworks };
+
+struct LinkRecord {
+  uint32_t first = 0;
+  uint32_t second = 0;  // never equal to `first`
+  LinkKind kind = LinkKind::kPeerNetworks;
+  // How the publisher saw the link ("bgp", "mlp", "bgp,mlp"); empty when
+  // the line gives none. Valid during the call only.
+  std::string_view source;
+};
+
+// Where the relationships reader puts what it reads. Both methods may throw
+// Interrupted, which the reader lets through.
+class LinkSink {
+ public:
+  virtual ~LinkSink() = default;
+  // One well-formed link.
+  virtual void accept(const LinkRecord& link) = 0;
+  // One malformed line; `reason` starts with its position ("line 17: ...").
   virtual void reject(std::string reason) = 0;
 };
 

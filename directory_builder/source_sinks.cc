@@ -129,4 +129,31 @@ void CollectingVrpSink::tick() {
   }
 }
 
+CollectingLinkSink::CollectingLinkSink(LinkSet& links, SourceReport& report,
+                                       BuildReport& build,
+                                       const BuildHooks& hooks)
+    : links_(links), report_(report), build_(build), hooks_(hooks) {}
+
+void CollectingLinkSink::accept(const LinkRecord& link) {
+  links_.add(link);
+  ++report_.records;
+  tick();
+}
+
+void CollectingLinkSink::reject(std::string reason) {
+  count_rejection(report_, build_, reason);
+  tick();
+}
+
+void CollectingLinkSink::tick() {
+  const uint64_t seen = report_.records + report_.rejected;
+  if (seen % kProgressStride != 0) return;
+  if (hooks_.should_stop()) throw Interrupted();
+  if (hooks_.progress && Clock::now() - last_shown_ >= kProgressInterval) {
+    hooks_.progress("reading " + report_.label + ": " + std::to_string(seen) +
+                    " links");
+    last_shown_ = Clock::now();
+  }
+}
+
 }  // namespace tessarin::directory_builder

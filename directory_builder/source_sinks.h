@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "directory_builder/build.h"
+#include "directory_builder/link_set.h"
 #include "directory_builder/merge.h"
 #include "directory_builder/record.h"
 #include "directory_builder/route_set.h"
@@ -83,6 +84,24 @@ class CollectingVrpSink : public VrpSink {
 
   VrpSet& vrps_;
   std::vector<uint32_t>& asns_;
+  SourceReport& report_;
+  BuildReport& build_;
+  const BuildHooks& hooks_;
+  Clock::time_point last_shown_ = Clock::now();
+};
+
+// Collects one relationships file's links into the build's set.
+class CollectingLinkSink : public LinkSink {
+ public:
+  CollectingLinkSink(LinkSet& links, SourceReport& report, BuildReport& build,
+                     const BuildHooks& hooks);
+  void accept(const LinkRecord& link) override;
+  void reject(std::string reason) override;
+
+ private:
+  void tick();
+
+  LinkSet& links_;
   SourceReport& report_;
   BuildReport& build_;
   const BuildHooks& hooks_;

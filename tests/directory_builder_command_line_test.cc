@@ -68,8 +68,8 @@ TEST(DirectoryBuilderCommandLine, RefusesMistakes) {
       {{"a", "--out="}, "--out needs a file name"},
       {{"a", "--format"}, "--format needs a value"},
       {{"--format", "csv", "a"},
-       "unknown format \"csv\" (use ripe, peeringdb, iplocation, ris, rpki "
-       "or auto)"},
+       "unknown format \"csv\" (use ripe, peeringdb, iplocation, ris, rpki, "
+       "relationships or auto)"},
       {{"--verbose", "a"}, "unknown option --verbose"},
       {{"--outfile", "x", "a"}, "unknown option --outfile"},
   };

@@ -38,7 +38,9 @@ TEST(DirectoryBuilderDownloadCommandLine, FlagsAndSources) {
                       "riswhoisdump.IPv4.gz",
                       "ris-v6=https://www.ris.ripe.net/dumps/"
                       "riswhoisdump.IPv6.gz",
-                      "rpki=https://console.rpki-client.org/vrps.json"}));
+                      "rpki=https://console.rpki-client.org/vrps.json",
+                      "relationships=https://publicdata.caida.org/datasets/"
+                      "as-relationships/serial-2/"}));
 
   // ip-location-db is fetched only when named, from the address given.
   const CommandLine added = parse(
@@ -47,7 +49,7 @@ TEST(DirectoryBuilderDownloadCommandLine, FlagsAndSources) {
   for (const DownloadSource& source : added.download_options.sources) {
     urls.push_back(source.name + "=" + source.url);
   }
-  EXPECT_EQ(urls.size(), 6u);
+  EXPECT_EQ(urls.size(), 7u);
   EXPECT_EQ(urls.back(), "iplocation-v6=https://mirror.example/v6");
   EXPECT_EQ(added.download_options.sources.back().format,
             SourceFormat::kIpLocationAsn);
@@ -74,7 +76,7 @@ TEST(DirectoryBuilderDownloadCommandLine, RefusesMistakes) {
       {{"asn.txt", "--cache", "c"}, "--cache goes with --download"},
       {{"--download", "--source", "arin=https://x/y"},
        "unknown source \"arin\" (use ripe, peeringdb, ris-v4, ris-v6, rpki, "
-       "iplocation-v4 or iplocation-v6)"},
+       "relationships, iplocation-v4 or iplocation-v6)"},
       {{"--download", "--source", "ripe=http://x/asn.txt"},
        "--source needs NAME=URL with an https URL, not "
        "\"ripe=http://x/asn.txt\""},

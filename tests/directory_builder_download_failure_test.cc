@@ -118,7 +118,7 @@ TEST(DirectoryBuilderDownloadFailure, PassingFailuresAreTriedAgain) {
     // nothing behind.
     EXPECT_TRUE(fs::exists(cache / "iplocation-v4.json"));
     EXPECT_FALSE(fs::exists(cache / "iplocation-v6.json"));
-    EXPECT_EQ(file_names(cache).size(), 13u)
+    EXPECT_EQ(file_names(cache).size(), 15u)
         << ::testing::PrintToString(file_names(cache));
   }
 

@@ -1,5 +1,7 @@
 #include "tests/directory_builder_download_mirror.h"
 
+#include <ctime>
+
 #include "tests/console_process.h"
 #include "tests/directory_builder_support.h"
 
@@ -56,6 +58,8 @@ SourceMirror::SourceMirror(PrefixTestService::Certificate certificate)
   for (const Served& served : kServed) {
     bodies_[served.path] = read_file(builder_fixture(served.fixture));
   }
+  bodies_[relationships_path(0)] =
+      bzip2(read_file(builder_fixture("as-rel2.txt")));
   service_.answer_with(
       [this](const httplib::Request& request, httplib::Response& response) {
         answer(request, response);
@@ -70,7 +74,21 @@ std::vector<std::string> SourceMirror::args(const fs::path& cache) const {
     result.push_back("--source");
     result.push_back(std::string(served.name) + "=" + url(served.path));
   }
+  // A folder: the monthly names are tried in it.
+  result.push_back("--source");
+  result.push_back("relationships=" + url("/serial-2/"));
   return result;
+}
+
+std::string SourceMirror::relationships_path(int months_back) {
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  gmtime_r(&now, &parts);
+  int month = parts.tm_year * 12 + parts.tm_mon - months_back;
+  char name[64];
+  std::snprintf(name, sizeof name, "/serial-2/%04d%02d01.as-rel2.txt.bz2",
+                month / 12 + 1900, month % 12 + 1);
+  return name;
 }
 
 std::string SourceMirror::url(const std::string& path) const {
@@ -85,6 +103,11 @@ void SourceMirror::set_body(const std::string& path, std::string body) {
 std::string SourceMirror::body(const std::string& path) const {
   std::lock_guard lock(mutex_);
   return bodies_.at(path);
+}
+
+void SourceMirror::remove_body(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  bodies_.erase(path);
 }
 
 void SourceMirror::queue(const std::string& path, std::vector<Script> scripts) {

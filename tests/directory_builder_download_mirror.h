@@ -23,8 +23,10 @@ using Script = std::function<void(const httplib::Request&, httplib::Response&)>;
 // /asn.txt, /net.json, /asn-ipv4.csv, /asn-ipv6.csv, /riswhoisdump.IPv4.gz,
 // /riswhoisdump.IPv6.gz and /vrps.json, from the directory builder's
 // fixtures; /vrps.json gzip-compressed (Content-Encoding) when the request
-// accepts gzip. Each answer carries an ETag and a Last-Modified; a request
-// that names the current ETag gets 304.
+// accepts gzip; relationships as this month's file in the folder
+// /serial-2/ (relationships_path(0)), as-rel2.txt compressed with bzip2. Each
+// answer carries an ETag and a Last-Modified; a request that names the current
+// ETag gets 304.
 class SourceMirror {
  public:
   explicit SourceMirror(PrefixTestService::Certificate certificate =
@@ -34,10 +36,15 @@ class SourceMirror {
   // authority and --cache `cache`.
   std::vector<std::string> args(const std::filesystem::path& cache) const;
   std::string url(const std::string& path) const;
+  // "/serial-2/YYYYMM01.as-rel2.txt.bz2" for the month `months_back`
+  // before this one (UTC).
+  static std::string relationships_path(int months_back);
 
   // Serves `body` at `path` from now on, under a new ETag.
   void set_body(const std::string& path, std::string body);
   std::string body(const std::string& path) const;
+  // Answers 404 for `path` from now on.
+  void remove_body(const std::string& path);
   // The next requests for `path` are answered by `scripts`, one each, in
   // order; later ones normally again.
   void queue(const std::string& path, std::vector<Script> scripts);

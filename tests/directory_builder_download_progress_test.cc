@@ -75,8 +75,8 @@ TEST(DirectoryBuilderDownloadProgress, LiveOnATerminalPlainElsewhere) {
     const std::string half =
         byte_size(v4.size() / 2) + " of " + byte_size(v4.size()) + ", ";
     if (c.terminal) {
-      // Lines rewritten in place: the cursor goes back up over the seven.
-      EXPECT_NE(progress.find("\x1b[7A"), std::string::npos) << progress;
+      // Lines rewritten in place: the cursor goes back up over the eight.
+      EXPECT_NE(progress.find("\x1b[8A"), std::string::npos) << progress;
       EXPECT_NE(progress.find("\riplocation-v4  " + half), std::string::npos)
           << progress;
       EXPECT_NE(progress.find(" left\x1b[K"), std::string::npos) << progress;
@@ -86,8 +86,9 @@ TEST(DirectoryBuilderDownloadProgress, LiveOnATerminalPlainElsewhere) {
     } else {
       EXPECT_EQ(progress.find('\x1b'), std::string::npos);
       EXPECT_EQ(progress.find('\r'), std::string::npos);
-      for (const char* name : {"ripe", "peeringdb", "ris-v4", "ris-v6", "rpki",
-                               "iplocation-v4", "iplocation-v6"}) {
+      for (const char* name :
+           {"ripe", "peeringdb", "ris-v4", "ris-v6", "rpki", "relationships",
+            "iplocation-v4", "iplocation-v6"}) {
         EXPECT_NE(progress.find(std::string(name) + ": downloading https://"),
                   std::string::npos)
             << progress;

@@ -20,11 +20,12 @@ namespace fs = std::filesystem;
 
 // In the order a build reads them: the default sources, then the
 // ip-location-db files the tests' --source flags add.
-const char* const kPaths[] = {"/asn.txt",
+const std::string kPaths[] = {"/asn.txt",
                               "/net.json",
                               "/riswhoisdump.IPv4.gz",
                               "/riswhoisdump.IPv6.gz",
                               "/vrps.json",
+                              SourceMirror::relationships_path(0),
                               "/asn-ipv4.csv",
                               "/asn-ipv6.csv"};
 
@@ -55,6 +56,7 @@ TEST(DirectoryBuilderDownload, BuildsWhatTheSameFilesOnDiskBuild) {
                    builder_fixture("riswhoisdump.IPv4.gz").string(),
                    builder_fixture("riswhoisdump.IPv6.gz").string(),
                    builder_fixture("vrps.json").string(),
+                   builder_fixture("as-rel2.txt").string(),
                    builder_fixture("asn-ipv4.csv").string(),
                    builder_fixture("asn-ipv6.csv").string()});
   ASSERT_EQ(local.status, 0) << local.err;
@@ -68,6 +70,11 @@ TEST(DirectoryBuilderDownload, BuildsWhatTheSameFilesOnDiskBuild) {
             dump_table(dir.path() / "local.db", "vrps"));
   EXPECT_NE(dump_table(dir.path() / "asn.db", "vrps").find("|apnic|"),
             std::string::npos);
+  EXPECT_EQ(dump_table(dir.path() / "asn.db", "links"),
+            dump_table(dir.path() / "local.db", "links"));
+  EXPECT_NE(dump_table(dir.path() / "asn.db", "links")
+                .find("13335|65546|customer|bgp\n"),
+            std::string::npos);
   EXPECT_NE(rows.find("AS13335|Cloudflare|Content|US"), std::string::npos);
 
   // Provenance: name, url, fetched_at, etag, last_modified, bytes, rows,
@@ -75,23 +82,31 @@ TEST(DirectoryBuilderDownload, BuildsWhatTheSameFilesOnDiskBuild) {
   // compressed them.
   const std::string sources =
       dump_table(dir.path() / "asn.db", "directory_sources");
-  const char* names[] = {"ripe", "peeringdb",     "ris-v4",       "ris-v6",
-                         "rpki", "iplocation-v4", "iplocation-v6"};
-  const char* licences[] = {"RIPE NCC",
-                            "PeeringDB Acceptable Use Policy",
-                            "RIPE NCC, Routing Information Service",
-                            "RIPE NCC, Routing Information Service",
-                            "validated by rpki-client's console",
-                            "CC BY 4.0",
-                            "CC BY 4.0"};
+  const char* names[] = {"ripe",          "peeringdb",    "ris-v4",
+                         "ris-v6",        "rpki",         "relationships",
+                         "iplocation-v4", "iplocation-v6"};
+  const std::string month =
+      kPaths[5].substr(10, 4) + "-" + kPaths[5].substr(14, 2) + "-01";
+  const std::string licences[] = {
+      "RIPE NCC",
+      "PeeringDB Acceptable Use Policy",
+      "RIPE NCC, Routing Information Service",
+      "RIPE NCC, Routing Information Service",
+      "validated by rpki-client's console",
+      "The CAIDA AS Relationships Dataset, " + month +
+          " (https://www.caida.org/catalog/datasets/as-relationships/), used "
+          "under CAIDA's Acceptable Use Agreement for publicly accessible "
+          "datasets.",
+      "CC BY 4.0",
+      "CC BY 4.0"};
   std::vector<std::string> lines;
   for (size_t at = 0; at < sources.size();) {
     const size_t end = sources.find('\n', at);
     lines.push_back(sources.substr(at, end - at));
     at = end + 1;
   }
-  ASSERT_EQ(lines.size(), 7u) << sources;
-  for (size_t i = 0; i < 7; ++i) {
+  ASSERT_EQ(lines.size(), 8u) << sources;
+  for (size_t i = 0; i < 8; ++i) {
     SCOPED_TRACE(lines[i]);
     std::vector<std::string> fields;
     for (size_t at = 0; at <= lines[i].size();) {
@@ -112,7 +127,7 @@ TEST(DirectoryBuilderDownload, BuildsWhatTheSameFilesOnDiskBuild) {
 
   const fs::path cache = dir.path() / "xdg" / "tessarin" / "sources";
   std::vector<std::string> cached = file_names(cache);
-  EXPECT_EQ(cached.size(), 15u) << ::testing::PrintToString(cached);
+  EXPECT_EQ(cached.size(), 17u) << ::testing::PrintToString(cached);
   for (const char* name : names) {
     EXPECT_TRUE(fs::exists(cache / (std::string(name) + ".json"))) << name;
   }
@@ -176,7 +191,7 @@ TEST(DirectoryBuilderDownload, SecondRunAsksOnlyWhetherSourcesChanged) {
   mirror.forget_requests();
   const DownloadRun again = run_download(dir.path(), args);
   EXPECT_EQ(again.status, 0) << again.err;
-  ASSERT_EQ(mirror.requests().size(), 7u);
+  ASSERT_EQ(mirror.requests().size(), 8u);
   for (const SourceMirror::Seen& seen : mirror.requests()) {
     SCOPED_TRACE(seen.path);
     EXPECT_EQ(seen.status, 304);

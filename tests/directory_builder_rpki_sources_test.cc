@@ -109,8 +109,12 @@ TEST(DirectoryBuilderRpkiSources, EveryFormReadsTheSameVrps) {
       void skip(RouteSkip) override { ADD_FAILURE(); }
       void reject(std::string) override { ADD_FAILURE(); }
     } routes;
+    struct NoLinks : LinkSink {
+      void accept(const LinkRecord&) override { ADD_FAILURE(); }
+      void reject(std::string) override { ADD_FAILURE(); }
+    } links;
     VrpCollector vrps;
-    read_source(source, c.file, records, routes, vrps);
+    read_source(source, c.file, records, routes, vrps, links);
     std::vector<std::string> expected;
     for (size_t i = 0; i < kFixtureVrps.size(); ++i) {
       expected.push_back(kFixtureVrps[i] + "|" +

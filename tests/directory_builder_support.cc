@@ -1,5 +1,6 @@
 #include "tests/directory_builder_support.h"
 
+#include <bzlib.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -19,6 +20,19 @@ namespace tessarin::testing {
 std::filesystem::path builder_fixture(std::string_view name) {
   return std::filesystem::path(TESSARIN_SOURCE_DIR) / "tests" / "fixtures" /
          "directory_builder" / name;
+}
+
+std::string bzip2(const std::string& text) {
+  // At most 1% and 600 bytes more than the text, as libbz2 documents.
+  std::string packed(text.size() + text.size() / 100 + 601, '\0');
+  auto size = static_cast<unsigned>(packed.size());
+  if (BZ2_bzBuffToBuffCompress(
+          packed.data(), &size, const_cast<char*>(text.data()),
+          static_cast<unsigned>(text.size()), 9, 0, 0) != BZ_OK) {
+    throw std::runtime_error("bzip2 compression failed");
+  }
+  packed.resize(size);
+  return packed;
 }
 
 CollectingSink read_text(

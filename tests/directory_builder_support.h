@@ -30,6 +30,9 @@ struct CollectingSink : directory_builder::RecordSink {
   }
 };
 
+// `text` compressed as one bzip2 stream, by libbz2.
+std::string bzip2(const std::string& text);
+
 // Runs `reader` over `text` as an in-memory file.
 CollectingSink read_text(
     std::string_view text,

@@ -96,6 +96,13 @@ void DownloadProgress::retrying(size_t job, const std::string& reason,
   say(job, text);
 }
 
+void DownloadProgress::not_found(size_t job, const std::string& next_url) {
+  const std::string text = "not found (HTTP 404): " + urls_[job];
+  set_line(job, "not found; trying an earlier file");
+  say(job, text);
+  urls_[job] = next_url;
+}
+
 void DownloadProgress::finished(size_t job, const DownloadOutcome& outcome) {
   const std::chrono::duration<double> elapsed = Clock::now() - started_at_[job];
   std::string text;

@@ -35,6 +35,7 @@ class DownloadProgress : public DownloadListener {
   void progress(size_t job, uint64_t received, int64_t expected) override;
   void retrying(size_t job, const std::string& reason,
                 double wait_seconds) override;
+  void not_found(size_t job, const std::string& next_url) override;
   void finished(size_t job, const DownloadOutcome& outcome) override;
 
  private:

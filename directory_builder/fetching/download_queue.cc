@@ -52,11 +52,10 @@ class RunningTry {
 }  // namespace
 
 std::vector<DownloadOutcome> download_all(
-    const std::vector<TransferRequest>& requests,
-    const DownloadSettings& settings,
+    const std::vector<DownloadJob>& jobs, const DownloadSettings& settings,
     const std::function<std::unique_ptr<PendingFile>(size_t)>& new_file,
     DownloadListener& listener, const std::function<bool()>& should_stop) {
-  const size_t count = requests.size();
+  const size_t count = jobs.size();
   std::vector<DownloadOutcome> outcomes(count);
   std::vector<Clock::time_point> ready_at(count, Clock::now());
   std::vector<bool> done(count, false);
@@ -78,9 +77,9 @@ std::vector<DownloadOutcome> download_all(
                                   [](const auto& slot) { return !!slot; });
     for (size_t i = 0; i < count && active < settings.parallel; ++i) {
       if (done[i] || running[i] || ready_at[i] > now) continue;
-      running[i] =
-          std::make_unique<RunningTry>(multi.multi, new_file(i), requests[i],
-                                       settings.authorities, should_stop);
+      running[i] = std::make_unique<RunningTry>(
+          multi.multi, new_file(i), jobs[i].at(outcomes[i].address),
+          settings.authorities, should_stop);
       ++active;
       listener.started(i, ++outcomes[i].tries);
     }
@@ -113,6 +112,15 @@ std::vector<DownloadOutcome> download_all(
         if (outcome.kind == DownloadOutcome::Kind::kFetched) {
           outcome.file = (*slot)->take_file();
         }
+      } else if (outcome.answer.status == 404 &&
+                 outcome.address + 1 < jobs[i].size()) {
+        // A publisher that names its files by date may not have this
+        // one yet: the next address is asked straight away.
+        ++outcome.address;
+        outcome.tries = 0;
+        slot->reset();
+        listener.not_found(i, jobs[i][outcome.address].url);
+        continue;
       } else if (failure->retry && outcome.tries < kTries) {
         const double wait =
             retry_wait(outcome.tries, outcome.answer.retry_after,
@@ -126,6 +134,11 @@ std::vector<DownloadOutcome> download_all(
       } else {
         outcome.kind = DownloadOutcome::Kind::kFailed;
         outcome.failure = failure->reason;
+        if (outcome.address > 0) {
+          outcome.failure += " (and 404 for the " +
+                             std::to_string(outcome.address) +
+                             " newer addresses asked before it)";
+        }
       }
       slot->reset();
       done[i] = true;

@@ -22,7 +22,8 @@ struct DownloadOutcome {
   std::unique_ptr<PendingFile> file;  // kFetched: the complete body
   TransferResult answer;              // of the last try
   std::string failure;                // kFailed: why the last try failed
-  int tries = 0;
+  int tries = 0;                      // of the last address asked
+  size_t address = 0;  // which of the job's addresses the last try asked
 };
 
 // Told of each step; called on the calling thread, from download_all.
@@ -34,6 +35,8 @@ class DownloadListener {
   virtual void progress(size_t job, uint64_t received, int64_t expected) = 0;
   virtual void retrying(size_t job, const std::string& reason,
                         double wait_seconds) = 0;
+  // The last address of `job` answered 404; `next_url` is asked next.
+  virtual void not_found(size_t job, const std::string& next_url) = 0;
   virtual void finished(size_t job, const DownloadOutcome& outcome) = 0;
 };
 
@@ -44,14 +47,19 @@ struct DownloadSettings {
   const Authorities* authorities = nullptr;
 };
 
-// Fetches every request, each body into a file made by `new_file(job)`,
-// and returns one outcome per request, in order. A try that fails for a
-// passing reason is repeated after retry_wait, up to kTries in all.
+// One download: the addresses it may be had from, asked in turn, each only
+// after a 404 answer (not found) for the one before, each with its own
+// validators; at least one.
+using DownloadJob = std::vector<TransferRequest>;
+
+// Fetches every job, each body into a file made by `new_file(job)`, and
+// returns one outcome per job, in order. A try that fails for a passing
+// reason is repeated after retry_wait, up to kTries in all; a 404 moves on
+// to the job's next address at once, while there is one.
 // Throws Interrupted as soon as `should_stop` turns true (every unfinished
 // file removed), OutputError when a file cannot be made.
 std::vector<DownloadOutcome> download_all(
-    const std::vector<TransferRequest>& requests,
-    const DownloadSettings& settings,
+    const std::vector<DownloadJob>& jobs, const DownloadSettings& settings,
     const std::function<std::unique_ptr<PendingFile>(size_t)>& new_file,
     DownloadListener& listener, const std::function<bool()>& should_stop);
 

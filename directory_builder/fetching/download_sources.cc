@@ -1,6 +1,10 @@
 #include "directory_builder/fetching/download_sources.h"
 
+#include <cstdio>
+#include <ctime>
 #include <utility>
+
+#include "base/ascii.h"
 
 namespace tessarin::directory_builder {
 namespace {
@@ -28,6 +32,13 @@ constexpr char kRpkiLicence[] =
     "Internet Registries (AFRINIC, APNIC, ARIN, LACNIC, RIPE NCC), as "
     "validated by rpki-client's console (https://console.rpki-client.org).";
 
+// CAIDA's Acceptable Use Agreement asks users of its public datasets to
+// cite the dataset with the date of the data used.
+constexpr char kRelationshipsLicence[] =
+    "The CAIDA AS Relationships Dataset, {date} "
+    "(https://www.caida.org/catalog/datasets/as-relationships/), used under "
+    "CAIDA's Acceptable Use Agreement for publicly accessible datasets.";
+
 constexpr char kRisBase[] = "https://www.ris.ripe.net/dumps/";
 constexpr char kIpLocationBase[] =
     "https://cdn.jsdelivr.net/npm/@ip-location-db/asn/";
@@ -37,17 +48,23 @@ constexpr char kIpLocationBase[] =
 std::vector<DownloadSource> default_download_sources() {
   return {
       {"ripe", "https://ftp.ripe.net/ripe/asnames/asn.txt",
-       SourceFormat::kRipeAsNames, kRipeLicence, false},
+       SourceFormat::kRipeAsNames, kRipeLicence, false, ""},
       {"peeringdb", "https://www.peeringdb.com/api/net",
-       SourceFormat::kPeeringDbNet, kPeeringDbLicence, true},
+       SourceFormat::kPeeringDbNet, kPeeringDbLicence, true, ""},
       {"ris-v4", std::string(kRisBase) + "riswhoisdump.IPv4.gz",
-       SourceFormat::kRisWhoisDump, kRisLicence, false},
+       SourceFormat::kRisWhoisDump, kRisLicence, false, ""},
       {"ris-v6", std::string(kRisBase) + "riswhoisdump.IPv6.gz",
-       SourceFormat::kRisWhoisDump, kRisLicence, false},
+       SourceFormat::kRisWhoisDump, kRisLicence, false, ""},
       // About 80 MB of JSON, a tenth of that compressed: every transfer asks
       // for a compressed answer (transfer.cc).
       {"rpki", "https://console.rpki-client.org/vrps.json",
-       SourceFormat::kRpkiVrps, kRpkiLicence, false},
+       SourceFormat::kRpkiVrps, kRpkiLicence, false, ""},
+      // One file a month, published some days into the month; serial-2
+      // files say how each link was seen.
+      {"relationships",
+       "https://publicdata.caida.org/datasets/as-relationships/serial-2/",
+       SourceFormat::kAsRelationships, kRelationshipsLicence, false,
+       ".as-rel2.txt.bz2"},
   };
 }
 
@@ -58,9 +75,9 @@ std::vector<DownloadSource> optional_download_sources() {
   // registry's list, which covers every allocated ASN.
   return {
       {"iplocation-v4", std::string(kIpLocationBase) + "asn-ipv4.csv",
-       SourceFormat::kIpLocationAsn, kIpLocationLicence, false},
+       SourceFormat::kIpLocationAsn, kIpLocationLicence, false, ""},
       {"iplocation-v6", std::string(kIpLocationBase) + "asn-ipv6.csv",
-       SourceFormat::kIpLocationAsn, kIpLocationLicence, false},
+       SourceFormat::kIpLocationAsn, kIpLocationLicence, false, ""},
   };
 }
 
@@ -80,6 +97,51 @@ bool replace_source_url(std::vector<DownloadSource>& sources,
     }
   }
   return false;
+}
+
+std::vector<std::string> candidate_urls(const DownloadSource& source,
+                                        int64_t now) {
+  if (source.monthly_file.empty() || !source.url.ends_with('/')) {
+    return {source.url};
+  }
+  const auto time = static_cast<std::time_t>(now);
+  std::tm parts{};
+  gmtime_r(&time, &parts);
+  int year = parts.tm_year + 1900;
+  int month = parts.tm_mon + 1;
+  std::vector<std::string> urls;
+  for (int back = 0; back <= kMonthsBack; ++back) {
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d%02d01", year, month);
+    urls.push_back(source.url + date + source.monthly_file);
+    if (--month == 0) {
+      month = 12;
+      --year;
+    }
+  }
+  return urls;
+}
+
+std::string attribution(const DownloadSource& source, std::string_view url,
+                        int64_t fetched_at) {
+  std::string text = source.licence;
+  const size_t at = text.find("{date}");
+  if (at == std::string::npos) return text;
+  const std::string_view file = url.substr(url.rfind('/') + 1);
+  std::string date;
+  if (file.size() >= 8 && is_ascii_digits(file.substr(0, 8))) {
+    date = std::string(file.substr(0, 4)) + "-" +
+           std::string(file.substr(4, 2)) + "-" +
+           std::string(file.substr(6, 2));
+  } else {
+    const auto time = static_cast<std::time_t>(fetched_at);
+    std::tm parts{};
+    gmtime_r(&time, &parts);
+    char day[16];
+    std::strftime(day, sizeof day, "%Y-%m-%d", &parts);
+    date = day;
+  }
+  return text.replace(at, 6, date);
 }
 
 }  // namespace tessarin::directory_builder

@@ -6,6 +6,8 @@
 
 #include "base/ascii.h"
 #include "base/text.h"
+#include "directory_builder/readers/as_relationships.h"
+#include "directory_builder/readers/compressed_text.h"
 #include "directory_builder/readers/gzip_line_reader.h"
 #include "directory_builder/readers/ip_location_asn.h"
 #include "directory_builder/readers/peeringdb_net.h"
@@ -84,6 +86,8 @@ std::string_view format_name(SourceFormat format) {
       return "ris";
     case SourceFormat::kRpkiVrps:
       return "rpki";
+    case SourceFormat::kAsRelationships:
+      return "relationships";
   }
   return "unknown";
 }
@@ -92,7 +96,7 @@ std::optional<SourceFormat> format_from_name(std::string_view name) {
   for (SourceFormat format :
        {SourceFormat::kRipeAsNames, SourceFormat::kPeeringDbNet,
         SourceFormat::kIpLocationAsn, SourceFormat::kRisWhoisDump,
-        SourceFormat::kRpkiVrps}) {
+        SourceFormat::kRpkiVrps, SourceFormat::kAsRelationships}) {
     if (name == format_name(format)) return format;
   }
   return std::nullopt;
@@ -122,6 +126,9 @@ std::optional<SourceFormat> detect_format(std::string_view head) {
       return SourceFormat::kRisWhoisDump;
     }
     if (looks_like_vrp_csv_header(line)) return SourceFormat::kRpkiVrps;
+    if (looks_like_relationship_line(line)) {
+      return SourceFormat::kAsRelationships;
+    }
     if (looks_like_range_line(line)) return SourceFormat::kIpLocationAsn;
     if (looks_like_name_line(line)) return SourceFormat::kRipeAsNames;
     return std::nullopt;
@@ -146,13 +153,41 @@ OpenedSource open_source(const std::filesystem::path& path,
     throw SourceError("cannot read " + path.string() + ": " +
                       std::strerror(errno));
   }
-  // Only the routing snapshot is read compressed, as it is published.
-  const bool compressed = is_gzip(head);
-  const std::optional<SourceFormat> detected =
-      detect_format(compressed ? gunzip_head(head, kHeadSize) : head);
-  if (compressed && detected != SourceFormat::kRisWhoisDump) {
-    throw SourceError(path.string() +
-                      " is gzip-compressed; decompress it first (gunzip)");
+  // Only the routing snapshot and the relationships are read compressed,
+  // as they are published.
+  std::optional<SourceFormat> detected;
+  if (is_bzip2(head)) {
+    // A bzip2 block yields no text until all of it is read, and its
+    // compressed form may be larger than the head: the text is decompressed
+    // from the file itself, as far as the head needs.
+    if (std::fseek(file.get(), 0, SEEK_SET) != 0) {
+      throw SourceError(path.string() +
+                        " cannot be looked into before reading (a pipe?); "
+                        "name its format with --format");
+    }
+    CompressedText text(file.get(), path.string());
+    std::string start(kHeadSize, '\0');
+    size_t got = 0;
+    while (got < start.size()) {
+      const size_t more = text.read(start.data() + got, start.size() - got);
+      if (more == 0) break;
+      got += more;
+    }
+    start.resize(got);
+    detected = detect_format(start);
+    if (detected != SourceFormat::kAsRelationships) {
+      throw SourceError(path.string() +
+                        " is bzip2-compressed; decompress it first (bunzip2)");
+    }
+  } else if (is_gzip(head)) {
+    detected = detect_format(gunzip_head(head, kHeadSize));
+    if (detected != SourceFormat::kRisWhoisDump &&
+        detected != SourceFormat::kAsRelationships) {
+      throw SourceError(path.string() +
+                        " is gzip-compressed; decompress it first (gunzip)");
+    }
+  } else {
+    detected = detect_format(head);
   }
   if (!detected) {
     throw SourceError(head.empty()
@@ -169,7 +204,8 @@ OpenedSource open_source(const std::filesystem::path& path,
 }
 
 void read_source(OpenedSource& source, const std::string& label,
-                 RecordSink& records, RouteSink& routes, VrpSink& vrps) {
+                 RecordSink& records, RouteSink& routes, VrpSink& vrps,
+                 LinkSink& links) {
   switch (source.format) {
     case SourceFormat::kRipeAsNames:
       read_ripe_as_names(source.file.get(), label, records);
@@ -189,6 +225,9 @@ void read_source(OpenedSource& source, const std::string& label,
       } else {
         read_rpki_csv(source.file.get(), label, vrps);
       }
+      return;
+    case SourceFormat::kAsRelationships:
+      read_as_relationships(source.file.get(), label, links);
       return;
   }
 }

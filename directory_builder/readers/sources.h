@@ -15,7 +15,7 @@
 namespace tessarin::directory_builder {
 
 // The format's name on the command line: "ripe", "peeringdb",
-// "iplocation", "ris" or "rpki".
+// "iplocation", "ris", "rpki" or "relationships".
 std::string_view format_name(SourceFormat format);
 // The format a command-line name stands for; nullopt for any other name.
 std::optional<SourceFormat> format_from_name(std::string_view name);
@@ -24,7 +24,9 @@ std::optional<SourceFormat> format_from_name(std::string_view name);
 // a "roas" list, or CSV under a header "ASN,IP Prefix,Max Length,..." for
 // VRPs; other JSON for PeeringDB; "%" comments or "origin<TAB>prefix<TAB>peers"
 // lines for the RIS routing snapshot; "start,end,ASN," lines for
-// ip-location-db; "ASN name" lines for RIPE. nullopt when it is none of them.
+// ip-location-db; "ASN|ASN|-1" or "ASN|ASN|0" lines (after "#" comments)
+// for CAIDA's AS relationships; "ASN name" lines for RIPE. nullopt when it
+// is none of them.
 std::optional<SourceFormat> detect_format(std::string_view head);
 
 struct CloseFile {
@@ -39,18 +41,21 @@ struct OpenedSource {
 };
 
 // Opens `path` and identifies its format, or takes `format` when given; a
-// gzip-compressed file is identified by the text it holds. Throws
+// gzip- or bzip2-compressed file is identified by the text it holds. Throws
 // SourceError naming the file when it cannot be opened or read, is
-// compressed but not a routing snapshot, or cannot be identified (a pipe
-// cannot be looked into first, so it needs `format`).
+// compressed but neither a routing snapshot (gzip) nor AS relationships
+// (gzip or bzip2), or cannot be identified (a pipe cannot be looked into
+// first, so it needs `format`).
 OpenedSource open_source(const std::filesystem::path& path,
                          std::optional<SourceFormat> format);
 
 // Reads `source` to its end with the reader for its format: ASN records
 // into `records`, a routing snapshot's routes into `routes`, VRPs (JSON or
-// CSV, told apart by their first byte) into `vrps`.
+// CSV, told apart by their first byte) into `vrps`, AS relationships into
+// `links`.
 void read_source(OpenedSource& source, const std::string& label,
-                 RecordSink& records, RouteSink& routes, VrpSink& vrps);
+                 RecordSink& records, RouteSink& routes, VrpSink& vrps,
+                 LinkSink& links);
 
 }  // namespace tessarin::directory_builder
 

@@ -89,14 +89,15 @@ done <"$work/contents"
 
 # Control fields: the version from CMake, and dependencies that
 # dpkg-shlibdeps found in the programs (the C and C++ runtimes, SQLite, the
-# HTTP library) beside libcurl, which tessarin loads at run time.
+# HTTP library, libbz2 for tessarin-directory's relationships files) beside
+# libcurl, which tessarin loads at run time.
 [[ $(dpkg-deb -f "$deb" Package) == tessarin ]] || fail "Package field"
 [[ $(dpkg-deb -f "$deb" Version) == "$version" ]] ||
   fail "Version $(dpkg-deb -f "$deb" Version), not $version"
 [[ $(dpkg-deb -f "$deb" Architecture) == "$arch" ]] || fail "Architecture"
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in 'libc6 (>=' 'libstdc++6 (>=' 'libsqlite3-0 (>=' \
-  'libcpp-httplib' 'libcurl4'; do
+  'libcpp-httplib' 'libbz2-1.0' 'libcurl4'; do
   [[ $depends == *"$library"* ]] ||
     fail "Depends lacks $library: $depends"
 done
