@@ -102,10 +102,12 @@ TEST(DirectoryBuilderRis, CutOrCorruptStreamsStopTheSource) {
   struct Case {
     const char* name;
     std::string bytes;
+    const char* says;
   } cases[] = {
-      {"cut.gz", whole.substr(0, whole.size() - 20)},
+      {"cut.gz", whole.substr(0, whole.size() - 20), "the file is cut short"},
       {"corrupt.gz",
-       whole.substr(0, 40) + std::string(60, 'x') + whole.substr(100)},
+       whole.substr(0, 40) + std::string(60, 'x') + whole.substr(100),
+       "corrupt gzip data near byte offset"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -117,9 +119,9 @@ TEST(DirectoryBuilderRis, CutOrCorruptStreamsStopTheSource) {
       read_ris_whois_dump(source.file.get(), path.string(), collector);
       ADD_FAILURE() << "read to the end";
     } catch (const SourceError& error) {
-      EXPECT_TRUE(std::string(error.what())
-                      .starts_with("cannot read " + path.string() + ": "))
-          << error.what();
+      const std::string what = error.what();
+      EXPECT_TRUE(what.starts_with(path.string() + ": ")) << what;
+      EXPECT_NE(what.find(c.says), std::string::npos) << what;
     }
   }
 }

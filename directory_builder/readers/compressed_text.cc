@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "directory_builder/readers/gzip_line_reader.h"
 #include "directory_builder/record.h"
 
 namespace tessarin::directory_builder {
@@ -20,6 +19,24 @@ constexpr size_t kLineChunk = 256 * 1024;
 constexpr size_t kLongestLine = 1024 * 1024;
 
 }  // namespace
+
+bool is_gzip(std::string_view head) { return head.starts_with("\x1F\x8B"); }
+
+std::string gunzip_head(std::string_view compressed, size_t size) {
+  std::string text(size, '\0');
+  z_stream stream{};
+  // 16 + MAX_WBITS: a gzip header and trailer around the deflate data.
+  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) return {};
+  stream.next_in =
+      reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+  stream.avail_in = static_cast<uInt>(compressed.size());
+  stream.next_out = reinterpret_cast<Bytef*>(text.data());
+  stream.avail_out = static_cast<uInt>(text.size());
+  inflate(&stream, Z_SYNC_FLUSH);
+  text.resize(text.size() - stream.avail_out);
+  inflateEnd(&stream);
+  return text;
+}
 
 bool is_bzip2(std::string_view head) {
   return head.size() >= 4 && head.starts_with("BZh") && head[3] >= '1' &&

@@ -17,6 +17,14 @@
 
 namespace tessarin::directory_builder {
 
+// True when `head`, the first bytes of a file, open a gzip stream.
+bool is_gzip(std::string_view head);
+
+// Up to `size` bytes of the text the gzip stream `compressed` starts with;
+// fewer (or none) when it ends or breaks off before. Never throws for bad
+// data: it only serves to recognise a format.
+std::string gunzip_head(std::string_view compressed, size_t size);
+
 // True when `head`, the first bytes of a file, open a bzip2 stream ("BZh"
 // and a block size digit).
 bool is_bzip2(std::string_view head);

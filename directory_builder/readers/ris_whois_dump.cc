@@ -5,7 +5,7 @@
 #include "base/ascii.h"
 #include "base/ip_prefix.h"
 #include "base/routes_table.h"
-#include "directory_builder/readers/gzip_line_reader.h"
+#include "directory_builder/readers/compressed_text.h"
 #include "directory_builder/readers/line_reader.h"
 
 namespace tessarin::directory_builder {
@@ -70,7 +70,8 @@ bool looks_like_route_line(std::string_view line) {
 void read_ris_whois_dump(std::FILE* file, const std::string& label,
                          RouteSink& sink) {
   RouteRecord route;
-  for_each_gzip_line(file, label, [&](std::string_view line, uint64_t number) {
+  CompressedText text(file, label);
+  for_each_text_line(text, [&](std::string_view line, uint64_t number, bool) {
     if (line.empty() || line.starts_with('%')) return;
     std::string_view fields[3];
     if (!split_fields(line, fields)) {

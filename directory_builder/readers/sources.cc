@@ -8,7 +8,6 @@
 #include "base/text.h"
 #include "directory_builder/readers/as_relationships.h"
 #include "directory_builder/readers/compressed_text.h"
-#include "directory_builder/readers/gzip_line_reader.h"
 #include "directory_builder/readers/ip_location_asn.h"
 #include "directory_builder/readers/peeringdb_net.h"
 #include "directory_builder/readers/ripe_as_names.h"
