@@ -1,7 +1,6 @@
 #include "lookups/data_ages.h"
 
 #include <array>
-#include <cstdio>
 
 #include "base/ascii.h"
 #include "lookups/directory.h"
@@ -51,10 +50,10 @@ std::string date_of_http_date(std::string_view text) {
   }
   for (size_t month = 0; month < kMonths.size(); ++month) {
     if (text.substr(3, 3) != kMonths[month]) continue;
-    char out[11];
-    std::snprintf(out, sizeof out, "%.4s-%02zu-%.2s", text.data() + 7,
-                  month + 1, text.data());
-    return out;
+    const char month_digits[] = {static_cast<char>('0' + (month + 1) / 10),
+                                 static_cast<char>('0' + (month + 1) % 10)};
+    return std::string(text.substr(7, 4)) + "-" + std::string(month_digits, 2) +
+           "-" + std::string(text.substr(0, 2));
   }
   return "";
 }
