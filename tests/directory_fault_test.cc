@@ -223,7 +223,9 @@ TEST_F(DirectoryFaults, LockedFileWaitsFiveSecondsThenFails) {
     double at_least, at_most;  // seconds each request may take
     const char* shows;
   } cases[] = {
-      {6, 500, 4.5, 8.0, "database is locked"},
+      // Held well past the engine's 5 s, so that a request the loaded
+      // machine starts a second late still finds it locked to the end.
+      {8, 500, 4.5, 8.0, "database is locked"},
       {2, 200, 1.5, 4.5, "AS64001"},
   };
   install_sql(dir(), kDirectory);
