@@ -63,13 +63,14 @@ Downloading:
                       sources, else ~/.cache/tessarin/sources).
   --source NAME=URL   Fetch source NAME (ripe, peeringdb, ris-v4, ris-v6,
                       rpki, relationships, peeringdb-ix, peeringdb-ixlan,
-                      peeringdb-ixpfx, peeringdb-netixlan) from URL instead, e.g. a mirror
-                      inside a restricted network; iplocation-v4 or
-                      iplocation-v6 adds that source, which is not fetched
-                      otherwise. https only. For relationships, URL names
-                      one file; a URL ending in "/" names a folder in which
-                      the monthly names (YYYYMM01.as-rel2.txt.bz2) are
-                      tried as for CAIDA's own.
+                      peeringdb-ixpfx, peeringdb-netixlan) from URL
+                      instead, e.g. a mirror inside a restricted network;
+                      iplocation-v4 or iplocation-v6 adds that source,
+                      which is not fetched otherwise. https only. For
+                      relationships, URL names one file; a URL ending in
+                      "/" names a folder in which the monthly names
+                      (YYYYMM01.as-rel2.txt.bz2) are tried as for CAIDA's
+                      own.
   --ca-file FILE      Also trust the authorities in FILE (PEM), e.g. the
                       authority of such a mirror. Verification is never off.
   --offline           Build from the cached copies alone; fetch nothing (for
