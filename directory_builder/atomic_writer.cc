@@ -8,9 +8,11 @@
 #include <memory>
 #include <string>
 
+#include "base/exchanges_table.h"
 #include "base/links_table.h"
 #include "base/routes_table.h"
 #include "base/sqlite_handles.h"
+#include "directory_builder/exchanges_writer.h"
 #include "directory_builder/links_writer.h"
 #include "directory_builder/pending_file.h"
 #include "directory_builder/provenance.h"
@@ -38,6 +40,9 @@ const std::string kLinkColumns =
     std::string(kCustomersColumn) + " INTEGER NOT NULL, " +
     std::string(kPeerNetworksColumn) + " INTEGER NOT NULL, " +
     std::string(kCustomerConeColumn) + " INTEGER NOT NULL";
+// Only a directory built with exchange data has this, after the above.
+const std::string kExchangesColumnSql =
+    ", " + std::string(kExchangesColumn) + " INTEGER NOT NULL";
 constexpr char kIndex[] = "CREATE INDEX asn_by_asn ON asn(asn)";
 constexpr char kInsert[] = "INSERT INTO asn VALUES (?, ?, ?, ?, ?, ?, ?, ?";
 
@@ -79,10 +84,15 @@ void write_rows(const fs::path& file, const std::vector<DirectoryEntry>& rows,
   exec(db.get(), "PRAGMA journal_mode = OFF");
   exec(db.get(), "PRAGMA synchronous = OFF");
   const LinkGraph* graph = routing.link_graph;
-  exec(db.get(), (kSchema + (graph ? kLinkColumns : "") + ")").c_str());
+  const ExchangeSet* exchanges = routing.exchanges;
+  exec(db.get(), (kSchema + (graph ? kLinkColumns : "") +
+                  (exchanges ? kExchangesColumnSql : "") + ")")
+                     .c_str());
   exec(db.get(), "BEGIN");
   Statement insert =
-      prepare(db.get(), std::string(kInsert) + (graph ? ", ?, ?, ?, ?)" : ")"));
+      prepare(db.get(), std::string(kInsert) + (graph ? ", ?, ?, ?, ?" : "") +
+                            (exchanges ? ", ?)" : ")"));
+  const int exchanges_column = graph ? 13 : 9;
   if (!insert) fail_sqlite(db.get(), "cannot write the directory");
   // Rows and route counts are both in ascending ASN order: one walk pairs
   // them.
@@ -90,8 +100,11 @@ void write_rows(const fs::path& file, const std::vector<DirectoryEntry>& rows,
       routing.routes ? routing.routes->per_origin(routing.states)
                      : std::vector<OriginRoutes>();
   auto count = counts.begin();
-  // So are the linked ASes.
+  // So are the linked ASes, and the ASes with ports.
   uint32_t node = 0;
+  const std::vector<std::pair<uint32_t, uint32_t>> no_presence;
+  const auto& presence = exchanges ? exchanges->exchange_counts() : no_presence;
+  auto present = presence.begin();
   for (const DirectoryEntry& row : rows) {
     if (should_stop()) throw Interrupted();
     while (count != counts.end() && count->origin < row.number) ++count;
@@ -107,6 +120,16 @@ void write_rows(const fs::path& file, const std::vector<DirectoryEntry>& rows,
       sqlite3_bind_int64(insert.get(), 10, links.customers);
       sqlite3_bind_int64(insert.get(), 11, links.peer_networks);
       sqlite3_bind_int64(insert.get(), 12, links.customer_cone);
+    }
+    if (exchanges) {
+      while (present != presence.end() && present->first < row.number) {
+        ++present;
+      }
+      sqlite3_bind_int64(
+          insert.get(), exchanges_column,
+          present != presence.end() && present->first == row.number
+              ? present->second
+              : 0);
     }
     bind_text(db.get(), insert.get(), 1, row.asn);
     bind_text(db.get(), insert.get(), 2, row.name);
@@ -128,6 +151,7 @@ void write_rows(const fs::path& file, const std::vector<DirectoryEntry>& rows,
   }
   if (routing.vrps) write_vrps(db.get(), *routing.vrps, should_stop);
   if (graph) write_links(db.get(), *graph, *routing.links, should_stop);
+  if (exchanges) write_exchanges(db.get(), *exchanges, should_stop);
   if (!provenance.empty()) write_provenance(db.get(), provenance);
   exec(db.get(), "COMMIT");
   if (sqlite3_close(db.release()) != SQLITE_OK) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/rpki_table.h"
+#include "directory_builder/exchange_set.h"
 #include "directory_builder/link_graph.h"
 #include "directory_builder/link_set.h"
 #include "directory_builder/merge.h"
@@ -36,6 +37,8 @@ struct RoutingTables {
   // The relationships' links (finished) and their graph, both or neither.
   const LinkSet* links = nullptr;
   const LinkGraph* link_graph = nullptr;
+  // The exchanges (finished), when exchange data was read.
+  const ExchangeSet* exchanges = nullptr;
 };
 
 // Writes `rows`, in order, as the table `asn` (asn, name, type, location,
@@ -44,8 +47,11 @@ struct RoutingTables {
 // originates per family, and how many of them `routing.states` holds valid
 // and invalid; 0 without them; with `routing.link_graph`, also providers,
 // customers, peer_networks and customer_cone, INTEGER NOT NULL, 0, 0, 0
-// and 1 for an AS without links) with the index asn_by_asn of a new SQLite
-// file in `target`'s folder; the links, when given, as its tables links and
+// and 1 for an AS without links; with `routing.exchanges`, last, exchanges,
+// INTEGER NOT NULL, 0 for an AS without ports) with the index asn_by_asn of
+// a new SQLite file in `target`'s folder; the exchanges, when given, as its
+// tables exchanges, exchange_prefixes and exchange_ports
+// (exchanges_writer.h); the links, when given, as its tables links and
 // link_counts (links_writer.h); the routes, when given, as its tables routes
 // and route_lengths (routes_writer.h), their states in routes.rpki; the
 // VRPs, when given, as vrps and vrp_lengths (vrps_writer.h); `provenance`,

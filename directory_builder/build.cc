@@ -6,6 +6,7 @@
 #include "base/routes_table.h"
 #include "base/rpki_table.h"
 #include "directory_builder/atomic_writer.h"
+#include "directory_builder/exchange_set.h"
 #include "directory_builder/link_graph.h"
 #include "directory_builder/link_reading.h"
 #include "directory_builder/link_set.h"
@@ -98,6 +99,7 @@ BuildReport build_directory(const std::filesystem::path& out,
   RouteSet routes;
   VrpSet vrps;
   LinkSet links;
+  ExchangeSet exchanges;
   // Per source, the ASNs its VRPs name: the rows it counts as filled.
   std::vector<std::vector<uint32_t>> source_asns(opened.size());
   // Each snapshot's routes carry its number among the snapshots, which
@@ -108,6 +110,10 @@ BuildReport build_directory(const std::filesystem::path& out,
   for (const SourceReport& source : report.sources) {
     if (source.format == SourceFormat::kAsRelationships) {
       report.has_links = true;
+    }
+    if (source.format == SourceFormat::kPeeringDbExchanges ||
+        source.format == SourceFormat::kPeeringDbDump) {
+      report.has_exchanges = true;
     }
   }
   LinkReading link_reading(opened, report, links, hooks);
@@ -130,9 +136,10 @@ BuildReport build_directory(const std::filesystem::path& out,
       CollectingVrpSink vrp_sink(vrps, source_asns[i], source, report, own);
       // Never called here: link_reading reads the relationships.
       CollectingLinkSink link_sink(links, source, report, own);
+      CollectingExchangeSink exchange_sink(exchanges, source, report, own);
       sink.show_progress();
       read_source(opened[i], source.label, sink, route_sink, vrp_sink,
-                  link_sink);
+                  link_sink, exchange_sink);
       opened[i].file.reset();  // a long build need not hold every file open
       source.repeated = merge.repeated(i);
       report.rejected += source.rejected;
@@ -174,6 +181,16 @@ BuildReport build_directory(const std::filesystem::path& out,
     report.largest_cones = largest_cones(*graph);
   }
 
+  if (report.has_exchanges) {
+    exchanges.finish();
+    report.exchanges = exchanges.exchanges().size();
+    report.lan_prefixes = exchanges.prefixes().size();
+    report.ports = exchanges.ports().size();
+    report.exchange_orphans = exchanges.orphans();
+    report.ports_outside = exchanges.outside();
+    report.exchange_repeats = exchanges.repeats();
+  }
+
   const auto source_count = static_cast<uint32_t>(opened.size());
   MergedDirectory merged = merge.take(source_count);
   for (uint32_t i = 0; i < source_count; ++i) {
@@ -182,6 +199,20 @@ BuildReport build_directory(const std::filesystem::path& out,
           rows_announcing(merged.rows, routes.origins_of(snapshot[i]));
     } else if (report.sources[i].format == SourceFormat::kRpkiVrps) {
       merged.filled[i] = rows_announcing(merged.rows, source_asns[i]);
+    }
+  }
+  if (report.has_exchanges) {
+    // Every exchange listing goes into the count of exchanges, which the
+    // rows of ASNs with ports hold.
+    std::vector<uint32_t> members;
+    for (const auto& presence : exchanges.exchange_counts()) {
+      members.push_back(presence.first);
+    }
+    const uint64_t with_ports = rows_announcing(merged.rows, members);
+    for (uint32_t i = 0; i < source_count; ++i) {
+      if (report.sources[i].format == SourceFormat::kPeeringDbExchanges) {
+        merged.filled[i] = with_ports;
+      }
     }
   }
   if (graph) {
@@ -214,7 +245,8 @@ BuildReport build_directory(const std::filesystem::path& out,
                    .vrps = report.has_vrps ? &vrps : nullptr,
                    .states = states.states,
                    .links = graph ? &links : nullptr,
-                   .link_graph = graph ? &*graph : nullptr});
+                   .link_graph = graph ? &*graph : nullptr,
+                   .exchanges = report.has_exchanges ? &exchanges : nullptr});
   if (hooks.progress) hooks.progress("");
 
   report.rows = merged.rows.size();
@@ -256,6 +288,18 @@ std::string summary_line(const BuildReport& report) {
             std::to_string(report.link_conflicts) +
             " conflicting, the first kept)";
   }
+  if (report.has_exchanges) {
+    line += ", " + count(report.exchanges, "exchange", "exchanges") + ", " +
+            count(report.lan_prefixes, "LAN prefix", "LAN prefixes") + ", " +
+            count(report.ports, "port address", "port addresses") + " (" +
+            std::to_string(report.exchange_rejected) + " malformed, " +
+            std::to_string(report.exchange_orphans) +
+            " naming a missing exchange or LAN, " +
+            std::to_string(report.ports_outside) +
+            " outside their LAN's prefixes skipped, " +
+            std::to_string(report.exchange_repeats) +
+            " repeated, the first kept)";
+  }
   line += ".";
   if (!report.largest_cones.empty()) {
     line += " Largest customer cones:";
@@ -280,13 +324,21 @@ std::string summary_line(const BuildReport& report) {
     const bool routing = source.format == SourceFormat::kRisWhoisDump;
     const bool vrp_list = source.format == SourceFormat::kRpkiVrps;
     const bool relationships = source.format == SourceFormat::kAsRelationships;
+    const bool exchange_list =
+        source.format == SourceFormat::kPeeringDbExchanges;
     line += " " + source.label + " [" +
             std::string(format_name(source.format)) + "]: " +
             (routing         ? count(source.records, "route", "routes")
              : vrp_list      ? count(source.records, "VRP", "VRPs")
              : relationships ? count(source.records, "link", "links")
+             : exchange_list ? count(source.exchange_objects, "exchange object",
+                                     "exchange objects")
                              : count(source.records, "record", "records")) +
             ", filled " + count(source.filled, "row", "rows");
+    if (source.format == SourceFormat::kPeeringDbDump) {
+      line += ", " + count(source.exchange_objects, "exchange object",
+                           "exchange objects");
+    }
     if (source.repeated > 0) {
       line +=
           ", " + std::to_string(source.repeated) + " repeated (the later kept)";

@@ -37,6 +37,9 @@ struct SourceReport {
   // fewer than kVisiblePeers peers. Its records are the routes kept.
   uint64_t as_sets = 0;
   uint64_t low_visibility = 0;
+  // PeeringDB's exchange objects read (port addresses one by one),
+  // malformed ones included; kept apart from `records`, a dump's networks.
+  uint64_t exchange_objects = 0;
 };
 
 struct BuildReport {
@@ -64,6 +67,14 @@ struct BuildReport {
   uint64_t linked_ases = 0;     // rows of link_counts
   // The largest customer cones, largest first (then by ASN): ASN and size.
   std::vector<std::pair<uint32_t, uint32_t>> largest_cones;
+  bool has_exchanges = false;      // exchange objects were among the sources
+  uint64_t exchanges = 0;          // rows of exchanges
+  uint64_t lan_prefixes = 0;       // rows of exchange_prefixes
+  uint64_t ports = 0;              // rows of exchange_ports
+  uint64_t exchange_rejected = 0;  // malformed objects, prefixes, addresses
+  uint64_t exchange_orphans = 0;   // naming a missing exchange or LAN
+  uint64_t ports_outside = 0;      // outside every prefix of their LAN
+  uint64_t exchange_repeats = 0;   // objects read again, the first kept
   uint64_t rejected = 0;
   std::vector<std::string> first_rejections;  // "label line N: reason"
 };
@@ -85,7 +96,8 @@ struct BuildHooks {
 // to `out` (see write_directory), with routes when a snapshot was given,
 // VRPs when a list was, each route's validation state when both were, and
 // the links, every linked AS's counts and customer cone when a
-// relationships file was.
+// relationships file was, and the exchanges, their LAN prefixes and ports
+// when PeeringDB's exchange listings or a dump were.
 // `origins`, when given, holds one entry per source: the download each came
 // from, recorded in the table directory_sources; its names label the sources.
 // Throws SourceError when a source cannot be opened, identified or read, or
@@ -96,8 +108,9 @@ BuildReport build_directory(const std::filesystem::path& out,
                             const BuildHooks& hooks,
                             const std::vector<SourceOrigin>& origins = {});
 
-// The report as one line: rows, routes, VRPs and links written (the VRPs
-// and links read, skipped, repeated, the conflicting pairs), the largest
+// The report as one line: rows, routes, VRPs, links, exchanges, LAN prefixes
+// and ports written (the VRPs, links and exchange objects read, skipped,
+// repeated, the conflicting pairs), the largest
 // customer cones, the routes in each validation state, then per
 // source its records, the rows it filled, repeats, lines left out and
 // rejections, then the first rejection reasons.

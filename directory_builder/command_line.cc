@@ -20,7 +20,9 @@ with the table asn: asn, name, type, location, routes_v4, routes_v6,
 routes_valid, routes_invalid; from a routing snapshot, the table routes; from
 a list of VRPs, the table vrps and each route's RPKI state; from AS
 relationships, the tables links and link_counts and four more columns of
-asn) from files downloaded from the public registries, or, with --download,
+asn; from PeeringDB's exchange listings, the tables exchanges,
+exchange_prefixes and exchange_ports and the column exchanges of asn) from
+files downloaded from the public registries, or, with --download,
 downloads them itself first.
 
 Options:
@@ -31,7 +33,8 @@ Options:
                       a failed or interrupted build leaves FILE as it was.
   -f, --format KIND   Read the SOURCEs that follow as KIND, up to the next
                       --format: ripe, peeringdb, iplocation, ris, rpki,
-                      relationships, or auto
+                      relationships, peeringdb-exchanges, peeringdb-dump,
+                      or auto
                       (the default: recognised by content). Needed for a pipe
                       (-, <(curl ...)), which cannot be looked into first.
   -h, --help          Print this text and exit.
@@ -40,8 +43,10 @@ Options:
   A SOURCE of - reads standard input.
 
 Downloading:
-  --download          Fetch ripe, peeringdb, ris-v4, ris-v6, rpki and
-                      relationships (addresses below; for relationships,
+  --download          Fetch ripe, peeringdb, ris-v4, ris-v6, rpki,
+                      relationships, peeringdb-ix, peeringdb-ixlan,
+                      peeringdb-ixpfx and peeringdb-netixlan (addresses
+                      below; for relationships,
                       this month's file, and on 404 the month before, back
                       at most 12 months) over HTTPS, compressed where the
                       server offers it, keep them in the cache folder and
@@ -57,13 +62,15 @@ Downloading:
   --cache DIR         The cache folder (default: $XDG_CACHE_HOME/tessarin/
                       sources, else ~/.cache/tessarin/sources).
   --source NAME=URL   Fetch source NAME (ripe, peeringdb, ris-v4, ris-v6,
-                      rpki, relationships) from URL instead, e.g. a mirror
-                      inside a restricted network; iplocation-v4 or
-                      iplocation-v6 adds that source, which is not fetched
-                      otherwise. https only. For relationships, URL names
-                      one file; a URL ending in "/" names a folder in which
-                      the monthly names (YYYYMM01.as-rel2.txt.bz2) are
-                      tried as for CAIDA's own.
+                      rpki, relationships, peeringdb-ix, peeringdb-ixlan,
+                      peeringdb-ixpfx, peeringdb-netixlan) from URL
+                      instead, e.g. a mirror inside a restricted network;
+                      iplocation-v4 or iplocation-v6 adds that source,
+                      which is not fetched otherwise. https only. For
+                      relationships, URL names one file; a URL ending in
+                      "/" names a folder in which the monthly names
+                      (YYYYMM01.as-rel2.txt.bz2) are tried as for CAIDA's
+                      own.
   --ca-file FILE      Also trust the authorities in FILE (PEM), e.g. the
                       authority of such a mirror. Verification is never off.
   --offline           Build from the cached copies alone; fetch nothing (for
@@ -79,7 +86,8 @@ Downloading:
   verification are not. A source that still cannot be had is replaced by its
   cached copy, with a warning giving its age; without one the tool exits
   with status 1 naming the source, and FILE is left as it was.
-  PEERINGDB_API_KEY, when set, is sent to peeringdb as "Authorization:
+  PEERINGDB_API_KEY, when set, is sent to peeringdb and peeringdb-ix,
+  -ixlan, -ixpfx and -netixlan as "Authorization:
   Api-Key ..."; it is never printed or stored.
   FILE then also holds the table directory_sources: per source its name, url,
   fetched_at, etag, last_modified, bytes, rows (those holding one of its
@@ -160,6 +168,28 @@ Sources (give any number, in any order, each recognised by its content):
                 https://publicdata.caida.org/datasets/as-relationships/
                 serial-2/YYYYMM01.as-rel2.txt.bz2  (relationships; cited as
                 "The CAIDA AS Relationships Dataset" with the file's date)
+  peeringdb-exchanges
+              PeeringDB's exchange listings, JSON {"data":[...]}, each told
+              by its first record: ix (id, name, city, country), ixlan (id,
+              ix_id), ixpfx (ixlan_id, prefix) or netixlan (ix_id, ixlan_id,
+              asn, ipaddr4, ipaddr6, speed, is_rs_peer, operational). Give
+              them in any order. Gives the table exchanges (id, name, city,
+              country); exchange_prefixes, the LANs' prefixes (prefix,
+              first, bits, exchange, lan); exchange_ports, one row per port
+              address (address, first, exchange, lan, asn, speed in Mbit/s,
+              route_server, operational); and the column exchanges of asn:
+              the distinct exchanges where the ASN has a port. A prefix or
+              address that does not parse, a port address outside every
+              prefix of its LAN, and an object naming a missing LAN or
+              exchange are counted and skipped (a port's other address is
+              kept). Adds no rows.
+                https://www.peeringdb.com/api/ix  (peeringdb-ix), and
+                /api/ixlan, /api/ixpfx, /api/netixlan likewise
+  peeringdb-dump
+              A whole PeeringDB dump, one JSON object holding the listings
+              side by side ({"ix": {"data": [...]}, "net": ..., ...}): its
+              net as peeringdb, its ix, ixlan, ixpfx and netixlan as
+              peeringdb-exchanges; any may be missing.
   Only the ris snapshot and relationships are read compressed; decompress
   the others first.
 
@@ -195,6 +225,8 @@ Merge rules:
             the row's AS's counts in the relationships' links (0, 0, 0 and
             1 without links); the columns exist only when relationships
             were read.
+  exchanges the distinct exchanges where the row's ASN has a port (0
+            where none); last, and only when exchange data was read.
   Among sources of the same kind, and for an ASN repeated within one
   source, the later non-empty value wins. An empty value never replaces a
   known one. Names and types are trimmed and their control characters
@@ -269,6 +301,7 @@ void replace_source(std::vector<DownloadSource>& sources,
     throw UsageError(
         "unknown source \"" + std::string(name) +
         "\" (use ripe, peeringdb, ris-v4, ris-v6, rpki, relationships, "
+        "peeringdb-ix, peeringdb-ixlan, peeringdb-ixpfx, peeringdb-netixlan, "
         "iplocation-v4 or iplocation-v6)");
   }
 }
@@ -323,8 +356,8 @@ CommandLine parse_command_line(std::span<const char* const> args) {
       } else {
         throw UsageError(
             "unknown format \"" + std::string(*kind) +
-            "\" (use ripe, peeringdb, iplocation, ris, rpki, relationships "
-            "or auto)");
+            "\" (use ripe, peeringdb, iplocation, ris, rpki, relationships, "
+            "peeringdb-exchanges, peeringdb-dump or auto)");
       }
     } else {
       throw UsageError("unknown option " + std::string(arg));

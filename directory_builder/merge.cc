@@ -14,14 +14,16 @@ namespace {
 uint8_t name_rank(SourceFormat format) {
   switch (format) {
     case SourceFormat::kPeeringDbNet:
+    case SourceFormat::kPeeringDbDump:  // its networks
       return 3;
     case SourceFormat::kRipeAsNames:
       return 2;
     case SourceFormat::kIpLocationAsn:
       return 1;
-    case SourceFormat::kRisWhoisDump:     // routes carry no names
-    case SourceFormat::kRpkiVrps:         // nor do VRPs
-    case SourceFormat::kAsRelationships:  // nor links
+    case SourceFormat::kRisWhoisDump:        // routes carry no names
+    case SourceFormat::kRpkiVrps:            // nor do VRPs
+    case SourceFormat::kAsRelationships:     // nor links
+    case SourceFormat::kPeeringDbExchanges:  // nor exchanges
       return 0;
   }
   return 0;
@@ -62,7 +64,8 @@ void DirectoryMerge::add(const Record& record, SourceFormat format,
   if (rank == entry.name_rank) {
     refine(entry.name, entry.name_source, record.name, source);
   }
-  if (format == SourceFormat::kPeeringDbNet) {
+  if (format == SourceFormat::kPeeringDbNet ||
+      format == SourceFormat::kPeeringDbDump) {
     refine(entry.type, entry.type_source, record.type, source);
   }
   if (format == SourceFormat::kRipeAsNames) {

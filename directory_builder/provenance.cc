@@ -11,8 +11,8 @@ namespace {
 // Raised whenever the merge rules or the tables change, so that a directory
 // that an older tool built from the same copies is still rebuilt.
 // 2: routes; 3: VRPs and route states; 4: the VRPs' enclosing lengths;
-// 5: AS relationships
-constexpr int kRulesRevision = 5;
+// 5: AS relationships; 6: Internet exchanges
+constexpr int kRulesRevision = 6;
 
 constexpr char kSchema[] =
     "CREATE TABLE directory_sources (name TEXT NOT NULL, url TEXT NOT NULL, "

@@ -21,6 +21,12 @@ enum class SourceFormat {
   kRisWhoisDump,     // RIPE NCC RIS's routing snapshot (riswhoisdump)
   kRpkiVrps,         // an RPKI validator's VRPs (rpki-client, Routinator)
   kAsRelationships,  // CAIDA's inferred AS relationships (as-rel, as-rel2)
+  // PeeringDB's answer to one of its exchange listings: `ix`, `ixlan`,
+  // `ixpfx` or `netixlan`
+  kPeeringDbExchanges,
+  // A whole PeeringDB dump: the listings side by side, `net` and the
+  // exchange ones among them
+  kPeeringDbDump,
 };
 
 // One mention of an ASN by a source, its texts already clean UTF-8.
@@ -123,6 +129,51 @@ class LinkSink {
   // One well-formed link.
   virtual void accept(const LinkRecord& link) = 0;
   // One malformed line; `reason` starts with its position ("line 17: ...").
+  virtual void reject(std::string reason) = 0;
+};
+
+// PeeringDB's exchange objects, each read from its listing: an exchange
+// (`ix`), one of its LANs (`ixlan`), a LAN's prefix (`ixpfx`), and one
+// address of a member's port (`netixlan`, whose IPv4 and IPv6 addresses are
+// handed over one by one). Texts are valid during the call only.
+struct ExchangeRecord {
+  uint32_t id = 0;
+  std::string_view name;
+  std::string_view city;
+  std::string_view country;
+};
+
+struct LanRecord {
+  uint32_t id = 0;
+  uint32_t exchange = 0;
+};
+
+struct LanPrefixRecord {
+  uint32_t lan = 0;
+  IpPrefix prefix;
+};
+
+struct PortRecord {
+  uint32_t exchange = 0;
+  uint32_t lan = 0;
+  uint32_t asn = 0;
+  IpPrefix address;    // one address (is_address set)
+  uint64_t speed = 0;  // Mbit/s
+  bool route_server = false;
+  bool operational = true;
+};
+
+// Where the exchange listings' reader puts what it reads. Every method may
+// throw Interrupted, which the reader lets through.
+class ExchangeSink {
+ public:
+  virtual ~ExchangeSink() = default;
+  virtual void accept(const ExchangeRecord& exchange) = 0;
+  virtual void accept(const LanRecord& lan) = 0;
+  virtual void accept(const LanPrefixRecord& prefix) = 0;
+  virtual void accept(const PortRecord& port) = 0;
+  // One malformed object or address; `reason` starts with its position
+  // ("netixlan 5: ...").
   virtual void reject(std::string reason) = 0;
 };
 

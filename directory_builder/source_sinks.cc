@@ -156,4 +156,48 @@ void CollectingLinkSink::tick() {
   }
 }
 
+CollectingExchangeSink::CollectingExchangeSink(ExchangeSet& exchanges,
+                                               SourceReport& report,
+                                               BuildReport& build,
+                                               const BuildHooks& hooks)
+    : exchanges_(exchanges), report_(report), build_(build), hooks_(hooks) {}
+
+void CollectingExchangeSink::accept(const ExchangeRecord& exchange) {
+  exchanges_.add(exchange);
+  tick();
+}
+
+void CollectingExchangeSink::accept(const LanRecord& lan) {
+  exchanges_.add(lan);
+  tick();
+}
+
+void CollectingExchangeSink::accept(const LanPrefixRecord& prefix) {
+  exchanges_.add(prefix);
+  tick();
+}
+
+void CollectingExchangeSink::accept(const PortRecord& port) {
+  exchanges_.add(port);
+  tick();
+}
+
+void CollectingExchangeSink::reject(std::string reason) {
+  count_rejection(report_, build_, reason);
+  ++build_.exchange_rejected;
+  ++report_.exchange_objects;
+  if (hooks_.should_stop()) throw Interrupted();
+}
+
+void CollectingExchangeSink::tick() {
+  const uint64_t seen = ++report_.exchange_objects;
+  if (seen % kProgressStride != 0) return;
+  if (hooks_.should_stop()) throw Interrupted();
+  if (hooks_.progress && Clock::now() - last_shown_ >= kProgressInterval) {
+    hooks_.progress("reading " + report_.label + ": " + std::to_string(seen) +
+                    " exchange objects");
+    last_shown_ = Clock::now();
+  }
+}
+
 }  // namespace tessarin::directory_builder

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "directory_builder/build.h"
+#include "directory_builder/exchange_set.h"
 #include "directory_builder/link_set.h"
 #include "directory_builder/merge.h"
 #include "directory_builder/record.h"
@@ -102,6 +103,27 @@ class CollectingLinkSink : public LinkSink {
   void tick();
 
   LinkSet& links_;
+  SourceReport& report_;
+  BuildReport& build_;
+  const BuildHooks& hooks_;
+  Clock::time_point last_shown_ = Clock::now();
+};
+
+// Collects one PeeringDB source's exchange objects into the build's set.
+class CollectingExchangeSink : public ExchangeSink {
+ public:
+  CollectingExchangeSink(ExchangeSet& exchanges, SourceReport& report,
+                         BuildReport& build, const BuildHooks& hooks);
+  void accept(const ExchangeRecord& exchange) override;
+  void accept(const LanRecord& lan) override;
+  void accept(const LanPrefixRecord& prefix) override;
+  void accept(const PortRecord& port) override;
+  void reject(std::string reason) override;
+
+ private:
+  void tick();
+
+  ExchangeSet& exchanges_;
   SourceReport& report_;
   BuildReport& build_;
   const BuildHooks& hooks_;

@@ -69,7 +69,7 @@ TEST(DirectoryBuilderCommandLine, RefusesMistakes) {
       {{"a", "--format"}, "--format needs a value"},
       {{"--format", "csv", "a"},
        "unknown format \"csv\" (use ripe, peeringdb, iplocation, ris, rpki, "
-       "relationships or auto)"},
+       "relationships, peeringdb-exchanges, peeringdb-dump or auto)"},
       {{"--verbose", "a"}, "unknown option --verbose"},
       {{"--outfile", "x", "a"}, "unknown option --outfile"},
   };

@@ -40,7 +40,12 @@ TEST(DirectoryBuilderDownloadCommandLine, FlagsAndSources) {
                       "riswhoisdump.IPv6.gz",
                       "rpki=https://console.rpki-client.org/vrps.json",
                       "relationships=https://publicdata.caida.org/datasets/"
-                      "as-relationships/serial-2/"}));
+                      "as-relationships/serial-2/",
+                      "peeringdb-ix=https://www.peeringdb.com/api/ix",
+                      "peeringdb-ixlan=https://www.peeringdb.com/api/ixlan",
+                      "peeringdb-ixpfx=https://www.peeringdb.com/api/ixpfx",
+                      "peeringdb-netixlan=https://www.peeringdb.com/api/"
+                      "netixlan"}));
 
   // ip-location-db is fetched only when named, from the address given.
   const CommandLine added = parse(
@@ -49,7 +54,7 @@ TEST(DirectoryBuilderDownloadCommandLine, FlagsAndSources) {
   for (const DownloadSource& source : added.download_options.sources) {
     urls.push_back(source.name + "=" + source.url);
   }
-  EXPECT_EQ(urls.size(), 7u);
+  EXPECT_EQ(urls.size(), 11u);
   EXPECT_EQ(urls.back(), "iplocation-v6=https://mirror.example/v6");
   EXPECT_EQ(added.download_options.sources.back().format,
             SourceFormat::kIpLocationAsn);
@@ -76,7 +81,8 @@ TEST(DirectoryBuilderDownloadCommandLine, RefusesMistakes) {
       {{"asn.txt", "--cache", "c"}, "--cache goes with --download"},
       {{"--download", "--source", "arin=https://x/y"},
        "unknown source \"arin\" (use ripe, peeringdb, ris-v4, ris-v6, rpki, "
-       "relationships, iplocation-v4 or iplocation-v6)"},
+       "relationships, peeringdb-ix, peeringdb-ixlan, peeringdb-ixpfx, "
+       "peeringdb-netixlan, iplocation-v4 or iplocation-v6)"},
       {{"--download", "--source", "ripe=http://x/asn.txt"},
        "--source needs NAME=URL with an https URL, not "
        "\"ripe=http://x/asn.txt\""},

@@ -118,7 +118,7 @@ TEST(DirectoryBuilderDownloadFailure, PassingFailuresAreTriedAgain) {
     // nothing behind.
     EXPECT_TRUE(fs::exists(cache / "iplocation-v4.json"));
     EXPECT_FALSE(fs::exists(cache / "iplocation-v6.json"));
-    EXPECT_EQ(file_names(cache).size(), 15u)
+    EXPECT_EQ(file_names(cache).size(), 23u)
         << ::testing::PrintToString(file_names(cache));
   }
 
@@ -207,8 +207,11 @@ TEST(DirectoryBuilderDownloadFailure, ApiKeyIsSentToPeeringDbAndNeverShown) {
   ASSERT_EQ(runs.back().status, 0) << runs.back().err;
   for (const SourceMirror::Seen& seen : mirror.requests()) {
     SCOPED_TRACE(seen.path);
-    EXPECT_EQ(seen.authorization,
-              seen.path == "/net.json" ? "Api-Key " + key : "");
+    const bool peeringdb =
+        seen.path == "/net.json" || seen.path == "/ix.json" ||
+        seen.path == "/ixlan.json" || seen.path == "/ixpfx.json" ||
+        seen.path == "/netixlan.json";
+    EXPECT_EQ(seen.authorization, peeringdb ? "Api-Key " + key : "");
   }
   // Refused, with the cached copy standing in; then refused with none.
   mirror.set_body("/net.json", "{\"data\": []}");

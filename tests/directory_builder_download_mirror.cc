@@ -34,6 +34,11 @@ struct Served {
     // compression is this mirror's.
     {"rpki", "/vrps.json", "vrps.json", "application/json; charset=utf-8",
      true},
+    {"peeringdb-ix", "/ix.json", "ix.json", "application/json"},
+    {"peeringdb-ixlan", "/ixlan.json", "ixlan.json", "application/json"},
+    {"peeringdb-ixpfx", "/ixpfx.json", "ixpfx.json", "application/json"},
+    {"peeringdb-netixlan", "/netixlan.json", "netixlan.json",
+     "application/json"},
 };
 
 std::string etag_of(const std::string& body) {

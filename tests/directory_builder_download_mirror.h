@@ -19,14 +19,16 @@ namespace tessarin::testing {
 
 using Script = std::function<void(const httplib::Request&, httplib::Response&)>;
 
-// ripe, peeringdb, iplocation-v4, iplocation-v6, ris-v4, ris-v6 and rpki at
+// ripe, peeringdb, iplocation-v4, iplocation-v6, ris-v4, ris-v6, rpki,
+// peeringdb-ix, peeringdb-ixlan, peeringdb-ixpfx and peeringdb-netixlan at
 // /asn.txt, /net.json, /asn-ipv4.csv, /asn-ipv6.csv, /riswhoisdump.IPv4.gz,
-// /riswhoisdump.IPv6.gz and /vrps.json, from the directory builder's
-// fixtures; /vrps.json gzip-compressed (Content-Encoding) when the request
-// accepts gzip; relationships as this month's file in the folder
-// /serial-2/ (relationships_path(0)), as-rel2.txt compressed with bzip2. Each
-// answer carries an ETag and a Last-Modified; a request that names the current
-// ETag gets 304.
+// /riswhoisdump.IPv6.gz, /vrps.json, /ix.json, /ixlan.json, /ixpfx.json and
+// /netixlan.json, from the directory builder's fixtures; /vrps.json
+// gzip-compressed (Content-Encoding) when the request accepts gzip;
+// relationships as this month's file in the folder /serial-2/
+// (relationships_path(0)), as-rel2.txt compressed with bzip2. Each answer
+// carries an ETag and a Last-Modified; a request that names the current ETag
+// gets 304.
 class SourceMirror {
  public:
   explicit SourceMirror(PrefixTestService::Certificate certificate =

@@ -75,12 +75,14 @@ TEST(DirectoryBuilderDownloadProgress, LiveOnATerminalPlainElsewhere) {
     const std::string half =
         byte_size(v4.size() / 2) + " of " + byte_size(v4.size()) + ", ";
     if (c.terminal) {
-      // Lines rewritten in place: the cursor goes back up over the eight.
-      EXPECT_NE(progress.find("\x1b[8A"), std::string::npos) << progress;
-      EXPECT_NE(progress.find("\riplocation-v4  " + half), std::string::npos)
+      // Lines rewritten in place: the cursor goes back up over the twelve.
+      EXPECT_NE(progress.find("\x1b[12A"), std::string::npos) << progress;
+      // Names padded to the longest, peeringdb-netixlan, and two blanks.
+      EXPECT_NE(progress.find("\riplocation-v4       " + half),
+                std::string::npos)
           << progress;
       EXPECT_NE(progress.find(" left\x1b[K"), std::string::npos) << progress;
-      EXPECT_NE(progress.find("\riplocation-v6  downloaded "),
+      EXPECT_NE(progress.find("\riplocation-v6       downloaded "),
                 std::string::npos)
           << progress;
     } else {
@@ -88,7 +90,8 @@ TEST(DirectoryBuilderDownloadProgress, LiveOnATerminalPlainElsewhere) {
       EXPECT_EQ(progress.find('\r'), std::string::npos);
       for (const char* name :
            {"ripe", "peeringdb", "ris-v4", "ris-v6", "rpki", "relationships",
-            "iplocation-v4", "iplocation-v6"}) {
+            "peeringdb-ix", "peeringdb-ixlan", "peeringdb-ixpfx",
+            "peeringdb-netixlan", "iplocation-v4", "iplocation-v6"}) {
         EXPECT_NE(progress.find(std::string(name) + ": downloading https://"),
                   std::string::npos)
             << progress;

@@ -26,6 +26,10 @@ const std::string kPaths[] = {"/asn.txt",
                               "/riswhoisdump.IPv6.gz",
                               "/vrps.json",
                               SourceMirror::relationships_path(0),
+                              "/ix.json",
+                              "/ixlan.json",
+                              "/ixpfx.json",
+                              "/netixlan.json",
                               "/asn-ipv4.csv",
                               "/asn-ipv6.csv"};
 
@@ -57,6 +61,10 @@ TEST(DirectoryBuilderDownload, BuildsWhatTheSameFilesOnDiskBuild) {
                    builder_fixture("riswhoisdump.IPv6.gz").string(),
                    builder_fixture("vrps.json").string(),
                    builder_fixture("as-rel2.txt").string(),
+                   builder_fixture("ix.json").string(),
+                   builder_fixture("ixlan.json").string(),
+                   builder_fixture("ixpfx.json").string(),
+                   builder_fixture("netixlan.json").string(),
                    builder_fixture("asn-ipv4.csv").string(),
                    builder_fixture("asn-ipv6.csv").string()});
   ASSERT_EQ(local.status, 0) << local.err;
@@ -72,6 +80,11 @@ TEST(DirectoryBuilderDownload, BuildsWhatTheSameFilesOnDiskBuild) {
             std::string::npos);
   EXPECT_EQ(dump_table(dir.path() / "asn.db", "links"),
             dump_table(dir.path() / "local.db", "links"));
+  for (const char* table :
+       {"exchanges", "exchange_prefixes", "exchange_ports"}) {
+    EXPECT_EQ(dump_table(dir.path() / "asn.db", table),
+              dump_table(dir.path() / "local.db", table));
+  }
   EXPECT_NE(dump_table(dir.path() / "asn.db", "links")
                 .find("13335|65546|customer|bgp\n"),
             std::string::npos);
@@ -82,9 +95,18 @@ TEST(DirectoryBuilderDownload, BuildsWhatTheSameFilesOnDiskBuild) {
   // compressed them.
   const std::string sources =
       dump_table(dir.path() / "asn.db", "directory_sources");
-  const char* names[] = {"ripe",          "peeringdb",    "ris-v4",
-                         "ris-v6",        "rpki",         "relationships",
-                         "iplocation-v4", "iplocation-v6"};
+  const char* names[] = {"ripe",
+                         "peeringdb",
+                         "ris-v4",
+                         "ris-v6",
+                         "rpki",
+                         "relationships",
+                         "peeringdb-ix",
+                         "peeringdb-ixlan",
+                         "peeringdb-ixpfx",
+                         "peeringdb-netixlan",
+                         "iplocation-v4",
+                         "iplocation-v6"};
   const std::string month =
       kPaths[5].substr(10, 4) + "-" + kPaths[5].substr(14, 2) + "-01";
   const std::string licences[] = {
@@ -97,6 +119,10 @@ TEST(DirectoryBuilderDownload, BuildsWhatTheSameFilesOnDiskBuild) {
           " (https://www.caida.org/catalog/datasets/as-relationships/), used "
           "under CAIDA's Acceptable Use Agreement for publicly accessible "
           "datasets.",
+      "PeeringDB Acceptable Use Policy",
+      "PeeringDB Acceptable Use Policy",
+      "PeeringDB Acceptable Use Policy",
+      "PeeringDB Acceptable Use Policy",
       "CC BY 4.0",
       "CC BY 4.0"};
   std::vector<std::string> lines;
@@ -105,8 +131,8 @@ TEST(DirectoryBuilderDownload, BuildsWhatTheSameFilesOnDiskBuild) {
     lines.push_back(sources.substr(at, end - at));
     at = end + 1;
   }
-  ASSERT_EQ(lines.size(), 8u) << sources;
-  for (size_t i = 0; i < 8; ++i) {
+  ASSERT_EQ(lines.size(), std::size(kPaths)) << sources;
+  for (size_t i = 0; i < std::size(kPaths); ++i) {
     SCOPED_TRACE(lines[i]);
     std::vector<std::string> fields;
     for (size_t at = 0; at <= lines[i].size();) {
@@ -127,7 +153,7 @@ TEST(DirectoryBuilderDownload, BuildsWhatTheSameFilesOnDiskBuild) {
 
   const fs::path cache = dir.path() / "xdg" / "tessarin" / "sources";
   std::vector<std::string> cached = file_names(cache);
-  EXPECT_EQ(cached.size(), 17u) << ::testing::PrintToString(cached);
+  EXPECT_EQ(cached.size(), 25u) << ::testing::PrintToString(cached);
   for (const char* name : names) {
     EXPECT_TRUE(fs::exists(cache / (std::string(name) + ".json"))) << name;
   }
@@ -191,7 +217,7 @@ TEST(DirectoryBuilderDownload, SecondRunAsksOnlyWhetherSourcesChanged) {
   mirror.forget_requests();
   const DownloadRun again = run_download(dir.path(), args);
   EXPECT_EQ(again.status, 0) << again.err;
-  ASSERT_EQ(mirror.requests().size(), 8u);
+  ASSERT_EQ(mirror.requests().size(), std::size(kPaths));
   for (const SourceMirror::Seen& seen : mirror.requests()) {
     SCOPED_TRACE(seen.path);
     EXPECT_EQ(seen.status, 304);

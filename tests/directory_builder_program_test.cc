@@ -52,7 +52,8 @@ TEST(DirectoryBuilderTool, ExitStatusesAndOutput) {
        2,
        "",
        "tessarin-directory: unknown format \"xml\" (use ripe, peeringdb, "
-       "iplocation, ris, rpki, relationships or auto)\nTry "
+       "iplocation, ris, rpki, relationships, peeringdb-exchanges, "
+       "peeringdb-dump or auto)\nTry "
        "'tessarin-directory --help'.\n",
        false},
       {{builder_fixture("asn.txt").string(), "missing.json"},

@@ -113,8 +113,15 @@ TEST(DirectoryBuilderRpkiSources, EveryFormReadsTheSameVrps) {
       void accept(const LinkRecord&) override { ADD_FAILURE(); }
       void reject(std::string) override { ADD_FAILURE(); }
     } links;
+    struct NoExchanges : ExchangeSink {
+      void accept(const ExchangeRecord&) override { ADD_FAILURE(); }
+      void accept(const LanRecord&) override { ADD_FAILURE(); }
+      void accept(const LanPrefixRecord&) override { ADD_FAILURE(); }
+      void accept(const PortRecord&) override { ADD_FAILURE(); }
+      void reject(std::string) override { ADD_FAILURE(); }
+    } exchanges;
     VrpCollector vrps;
-    read_source(source, c.file, records, routes, vrps, links);
+    read_source(source, c.file, records, routes, vrps, links, exchanges);
     std::vector<std::string> expected;
     for (size_t i = 0; i < kFixtureVrps.size(); ++i) {
       expected.push_back(kFixtureVrps[i] + "|" +

@@ -65,6 +65,16 @@ std::vector<DownloadSource> default_download_sources() {
        "https://publicdata.caida.org/datasets/as-relationships/serial-2/",
        SourceFormat::kAsRelationships, kRelationshipsLicence, false,
        ".as-rel2.txt.bz2"},
+      // The exchanges, their LANs, the LANs' prefixes and the members'
+      // ports: each listing tells by its records which it is.
+      {"peeringdb-ix", "https://www.peeringdb.com/api/ix",
+       SourceFormat::kPeeringDbExchanges, kPeeringDbLicence, true, ""},
+      {"peeringdb-ixlan", "https://www.peeringdb.com/api/ixlan",
+       SourceFormat::kPeeringDbExchanges, kPeeringDbLicence, true, ""},
+      {"peeringdb-ixpfx", "https://www.peeringdb.com/api/ixpfx",
+       SourceFormat::kPeeringDbExchanges, kPeeringDbLicence, true, ""},
+      {"peeringdb-netixlan", "https://www.peeringdb.com/api/netixlan",
+       SourceFormat::kPeeringDbExchanges, kPeeringDbLicence, true, ""},
   };
 }
 

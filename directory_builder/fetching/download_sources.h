@@ -28,7 +28,8 @@ struct DownloadSource {
 // How many months before this one a source named by month looks back.
 inline constexpr int kMonthsBack = 12;
 
-// ripe, peeringdb, ris-v4, ris-v6, rpki and relationships at their public
+// ripe, peeringdb, ris-v4, ris-v6, rpki, relationships, peeringdb-ix,
+// peeringdb-ixlan, peeringdb-ixpfx and peeringdb-netixlan at their public
 // addresses, in the order a build reads them.
 std::vector<DownloadSource> default_download_sources();
 

@@ -20,7 +20,7 @@ using Json = nlohmann::json;
 // three members out of each object as it goes by.
 class NetListing : public nlohmann::json_sax<Json> {
  public:
-  explicit NetListing(RecordSink& sink) : sink_(sink) {}
+  NetListing(RecordSink& sink, bool dump) : sink_(sink), dump_(dump) {}
 
   bool found_list() const { return list_depth_ != kNoList; }
 
@@ -37,9 +37,11 @@ class NetListing : public nlohmann::json_sax<Json> {
   }
   bool start_array(std::size_t) override {
     open_container();
-    // The root itself is the list, or the list is the root's "data".
+    // The root itself is the list, or the list is the root's "data"; in a
+    // dump, the "data" of the root's "net".
     if (list_depth_ == kNoList &&
-        ((depth_ == 0) || (depth_ == 1 && root_key_ == "data"))) {
+        (dump_ ? depth_ == 2 && root_key_ == "net" && answer_key_ == "data"
+               : (depth_ == 0) || (depth_ == 1 && root_key_ == "data"))) {
       list_depth_ = depth_ + 1;
     } else if (at_item_level()) {
       begin_item(false);
@@ -58,6 +60,7 @@ class NetListing : public nlohmann::json_sax<Json> {
   }
   bool key(string_t& key) override {
     if (depth_ == 1) root_key_ = key;
+    if (depth_ == 2) answer_key_ = key;
     if (in_item_ && depth_ == list_depth_ + 1) key_ = key;
     return true;
   }
@@ -181,7 +184,9 @@ class NetListing : public nlohmann::json_sax<Json> {
   RecordSink& sink_;
   int depth_ = 0;
   int list_depth_ = kNoList;  // depth of the list's items, once found
-  std::string root_key_;      // the root member being read
+  const bool dump_;
+  std::string root_key_;    // the root member being read
+  std::string answer_key_;  // the member of root_key_ being read
   bool in_item_ = false;
   bool item_is_object_ = false;
   bool in_types_ = false;
@@ -201,7 +206,7 @@ class NetListing : public nlohmann::json_sax<Json> {
 
 void read_peeringdb_net(std::FILE* file, const std::string& label,
                         RecordSink& sink) {
-  NetListing listing(sink);
+  NetListing listing(sink, false);
   errno = 0;
   const bool parsed = Json::sax_parse(file, &listing);
   if (std::ferror(file)) {
@@ -213,6 +218,14 @@ void read_peeringdb_net(std::FILE* file, const std::string& label,
     throw SourceError(label +
                       ": no \"data\" list of networks (not a PeeringDB net "
                       "listing?)");
+  }
+}
+
+void read_peeringdb_dump_net(std::string_view text, const std::string& label,
+                             RecordSink& sink) {
+  NetListing listing(sink, true);
+  if (!Json::sax_parse(text.begin(), text.end(), &listing)) {
+    throw SourceError(label + ": " + listing.error());
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "directory_builder/record.h"
 
@@ -19,6 +20,11 @@ namespace tessarin::directory_builder {
 // read.
 void read_peeringdb_net(std::FILE* file, const std::string& label,
                         RecordSink& sink);
+
+// The same for the networks of a whole PeeringDB dump in `text`: the "data"
+// list of its root's "net" member; a dump without one gives no records.
+void read_peeringdb_dump_net(std::string_view text, const std::string& label,
+                             RecordSink& sink);
 
 }  // namespace tessarin::directory_builder
 

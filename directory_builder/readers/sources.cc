@@ -9,6 +9,8 @@
 #include "directory_builder/readers/as_relationships.h"
 #include "directory_builder/readers/compressed_text.h"
 #include "directory_builder/readers/ip_location_asn.h"
+#include "directory_builder/readers/padded_text.h"
+#include "directory_builder/readers/peeringdb_exchanges.h"
 #include "directory_builder/readers/peeringdb_net.h"
 #include "directory_builder/readers/ripe_as_names.h"
 #include "directory_builder/readers/ris_whois_dump.h"
@@ -87,6 +89,10 @@ std::string_view format_name(SourceFormat format) {
       return "rpki";
     case SourceFormat::kAsRelationships:
       return "relationships";
+    case SourceFormat::kPeeringDbExchanges:
+      return "peeringdb-exchanges";
+    case SourceFormat::kPeeringDbDump:
+      return "peeringdb-dump";
   }
   return "unknown";
 }
@@ -95,7 +101,8 @@ std::optional<SourceFormat> format_from_name(std::string_view name) {
   for (SourceFormat format :
        {SourceFormat::kRipeAsNames, SourceFormat::kPeeringDbNet,
         SourceFormat::kIpLocationAsn, SourceFormat::kRisWhoisDump,
-        SourceFormat::kRpkiVrps, SourceFormat::kAsRelationships}) {
+        SourceFormat::kRpkiVrps, SourceFormat::kAsRelationships,
+        SourceFormat::kPeeringDbExchanges, SourceFormat::kPeeringDbDump}) {
     if (name == format_name(format)) return format;
   }
   return std::nullopt;
@@ -110,8 +117,11 @@ std::optional<SourceFormat> detect_format(std::string_view head) {
     return SourceFormat::kRisWhoisDump;
   }
   if (opening.starts_with('{') || opening.starts_with('[')) {
-    return looks_like_vrp_json(opening) ? SourceFormat::kRpkiVrps
-                                        : SourceFormat::kPeeringDbNet;
+    if (looks_like_vrp_json(opening)) return SourceFormat::kRpkiVrps;
+    if (looks_like_peeringdb_dump(opening)) return SourceFormat::kPeeringDbDump;
+    return peeringdb_exchange_object(opening)
+               ? SourceFormat::kPeeringDbExchanges
+               : SourceFormat::kPeeringDbNet;
   }
   // The first line that holds something decides; comments may precede it.
   while (!head.empty()) {
@@ -204,7 +214,7 @@ OpenedSource open_source(const std::filesystem::path& path,
 
 void read_source(OpenedSource& source, const std::string& label,
                  RecordSink& records, RouteSink& routes, VrpSink& vrps,
-                 LinkSink& links) {
+                 LinkSink& links, ExchangeSink& exchanges) {
   switch (source.format) {
     case SourceFormat::kRipeAsNames:
       read_ripe_as_names(source.file.get(), label, records);
@@ -228,6 +238,17 @@ void read_source(OpenedSource& source, const std::string& label,
     case SourceFormat::kAsRelationships:
       read_as_relationships(source.file.get(), label, links);
       return;
+    case SourceFormat::kPeeringDbExchanges:
+    case SourceFormat::kPeeringDbDump: {
+      const bool dump = source.format == SourceFormat::kPeeringDbDump;
+      PaddedText text;
+      text.load(source.file.get(), label);
+      // A dump's networks name rows as the `net` listing does; they are
+      // read from the same text, which is only loaded once.
+      if (dump) read_peeringdb_dump_net(text.view(), label, records);
+      read_peeringdb_exchanges(text, label, dump, exchanges);
+      return;
+    }
   }
 }
 

@@ -15,18 +15,21 @@
 namespace tessarin::directory_builder {
 
 // The format's name on the command line: "ripe", "peeringdb",
-// "iplocation", "ris", "rpki" or "relationships".
+// "iplocation", "ris", "rpki", "relationships", "peeringdb-exchanges" or
+// "peeringdb-dump".
 std::string_view format_name(SourceFormat format);
 // The format a command-line name stands for; nullopt for any other name.
 std::optional<SourceFormat> format_from_name(std::string_view name);
 
 // The format whose shape the first bytes of a file (`head`) have: JSON with
 // a "roas" list, or CSV under a header "ASN,IP Prefix,Max Length,..." for
-// VRPs; other JSON for PeeringDB; "%" comments or "origin<TAB>prefix<TAB>peers"
-// lines for the RIS routing snapshot; "start,end,ASN," lines for
-// ip-location-db; "ASN|ASN|-1" or "ASN|ASN|0" lines (after "#" comments)
-// for CAIDA's AS relationships; "ASN name" lines for RIPE. nullopt when it
-// is none of them.
+// VRPs; JSON whose first member is an object for a whole PeeringDB dump;
+// JSON whose first record is an exchange object for PeeringDB's exchange
+// listings (peeringdb_exchanges.h); other JSON for PeeringDB's networks; "%"
+// comments or "origin<TAB>prefix<TAB>peers" lines for the RIS routing snapshot;
+// "start,end,ASN," lines for ip-location-db; "ASN|ASN|-1" or "ASN|ASN|0" lines
+// (after "#" comments) for CAIDA's AS relationships; "ASN name" lines for RIPE.
+// nullopt when it is none of them.
 std::optional<SourceFormat> detect_format(std::string_view head);
 
 struct CloseFile {
@@ -52,10 +55,11 @@ OpenedSource open_source(const std::filesystem::path& path,
 // Reads `source` to its end with the reader for its format: ASN records
 // into `records`, a routing snapshot's routes into `routes`, VRPs (JSON or
 // CSV, told apart by their first byte) into `vrps`, AS relationships into
-// `links`.
+// `links`, PeeringDB's exchange objects into `exchanges` (a dump's networks
+// into `records`).
 void read_source(OpenedSource& source, const std::string& label,
                  RecordSink& records, RouteSink& routes, VrpSink& vrps,
-                 LinkSink& links);
+                 LinkSink& links, ExchangeSink& exchanges);
 
 }  // namespace tessarin::directory_builder
 
