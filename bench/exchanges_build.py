@@ -34,7 +34,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bench import machine  # noqa: E402
+from bench import keep_section, machine  # noqa: E402
 from routes_build import fresh, names_list, run  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -219,12 +219,7 @@ def main():
     ]
     text = "\n".join(lines)
     print(text)
-    previous = open(RESULTS).read() if os.path.exists(RESULTS) else ""
-    before, _, after = previous.partition("\n" + SECTION)
-    after = after.split("\n## ", 1)
-    rest = ("\n## " + after[1]) if len(after) > 1 else ""
-    with open(RESULTS, "w") as f:
-        f.write(before.rstrip("\n") + "\n\n" + text + rest)
+    keep_section(RESULTS, SECTION, text)
 
 
 if __name__ == "__main__":
