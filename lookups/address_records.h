@@ -14,8 +14,8 @@
 
 namespace tessarin {
 
-// Appends the header record: query, prefix, peers, rpki, then the name of
-// every column of the directory's `asn` table, ended by CRLF.
+// Appends the header record: query, prefix, peers, rpki, exchange, then the
+// name of every column of the directory's `asn` table, ended by CRLF.
 void append_address_header(std::string& out,
                            const std::vector<std::string>& columns);
 
@@ -25,15 +25,28 @@ void append_origin_tail(std::string& out, const DirectoryRow& row);
 
 // Appends the record of one route and origin: the term as written, the
 // route's prefix as stored, the origin's peers and validation state (empty
-// where none is stored), then the origin's tail as append_origin_tail wrote
-// it, ended by CRLF.
+// where none is stored), an empty exchange, then the origin's tail as
+// append_origin_tail wrote it, ended by CRLF.
 void append_route_record(std::string& out, std::string_view term,
                          std::string_view prefix, int64_t peers,
                          std::string_view rpki, std::string_view tail);
 
-// Appends the record of a term that no route touches: the term, then an
-// empty field for the prefix, peers, state and each of `columns` columns of
-// `asn`, ended by CRLF.
+// Appends the record of a term in a peering LAN, or of a LAN inside a
+// prefix term: the term as written, the LAN's prefix as stored, empty peers
+// and state, the exchange's name, then `tail`: the member's tail as
+// append_origin_tail wrote it when the term is the member's port, else
+// empty_tail(columns), ended by CRLF.
+void append_lan_record(std::string& out, std::string_view term,
+                       std::string_view lan_prefix,
+                       std::string_view exchange_name, std::string_view tail);
+
+// The tail of a record without a directory row: an empty field for each of
+// `columns` columns of `asn`.
+std::string empty_tail(size_t columns);
+
+// Appends the record of a term that no route or peering LAN touches: the
+// term, then an empty field for the prefix, peers, state, exchange and each
+// of `columns` columns of `asn`, ended by CRLF.
 void append_untouched_record(std::string& out, std::string_view term,
                              size_t columns);
 

@@ -65,19 +65,32 @@ AddressSearch search_addresses(const std::vector<AddressTerm>& terms,
   search.ages = read_data_ages(db.get());
   std::optional<VrpLookup> vrps;
   if (search.has_vrps) vrps.emplace(db.get());
+  search.has_exchanges = has_exchange_tables(db.get());
+  std::optional<ExchangeLookup> exchanges;
+  if (search.has_exchanges) exchanges.emplace(db.get());
   search.terms.reserve(terms.size());
   // One budget for the whole search, spent in term order: once it is gone
   // the later terms' routes are only counted, so that the page stays small
   // however many wide prefixes are asked about.
   size_t left_to_list = max_listed_routes;
+  size_t lans_left_to_name = kMaxNamedLans;
   for (const AddressTerm& term : terms) {
-    TermRoutes found{&term, lookup.match(term.prefix, left_to_list), {}};
+    TermRoutes found{&term, lookup.match(term.prefix, left_to_list), {}, {}};
     left_to_list -= found.match.more_specifics.size();
     if (vrps) {
       found.roas = vrps->covering(term.prefix);
       add_route_roas(*vrps, found);
     }
     if (found.match.more_specifics_left_out > 0) search.routes_left_out = true;
+    if (exchanges) {
+      found.lans = exchanges->match(
+          term.prefix, std::min(lans_left_to_name, kMaxNamedLansPerTerm));
+      lans_left_to_name -= found.lans.inside.size();
+      if (found.lans.inside_left_out > 0) search.lans_left_out = true;
+      for (const ExchangePort& port : found.lans.ports) {
+        search.origins.push_back(port.asn);
+      }
+    }
     if (found.match.covering) {
       collect_origins(*found.match.covering, search.origins);
     }

@@ -1,5 +1,7 @@
 #include "lookups/address_walk.h"
 
+#include <algorithm>
+
 #include "lookups/directory.h"
 
 namespace tessarin {
@@ -8,6 +10,9 @@ AddressWalk::AddressWalk(const std::string& db_file)
     : db_(open_directory_for_reading(db_file)) {
   if (!has_routes_table(db_.get())) return;
   lookup_ = std::make_unique<RouteLookup>(db_.get());
+  if (has_exchange_tables(db_.get())) {
+    exchanges_ = std::make_unique<ExchangeLookup>(db_.get());
+  }
   rows_ = std::make_unique<OriginRowReader>(db_.get());
 }
 
@@ -22,6 +27,29 @@ size_t AddressWalk::walk(
   if (term.is_address) return visited;
   lookup_->visit_inside(term, [&](const AnnouncedRoute& route) {
     visit(route);
+    ++visited;
+    return true;
+  });
+  return visited;
+}
+
+size_t AddressWalk::walk_lans(
+    const IpPrefix& term,
+    const std::function<void(const PeeringLan&, const ExchangePort*)>& visit) {
+  if (!exchanges_) return 0;
+  size_t visited = 0;
+  if (std::optional<PeeringLan> holding = exchanges_->holding(term)) {
+    std::vector<ExchangePort> ports;
+    if (term.is_address || term.bits == 128) {
+      ports = exchanges_->ports_at(term.first, holding->lan);
+    }
+    for (const ExchangePort& port : ports) visit(*holding, &port);
+    if (ports.empty()) visit(*holding, nullptr);
+    visited += std::max<size_t>(ports.size(), 1);
+  }
+  if (term.is_address) return visited;
+  exchanges_->visit_inside(term, [&](const PeeringLan& lan) {
+    visit(lan, nullptr);
     ++visited;
     return true;
   });

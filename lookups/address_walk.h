@@ -16,6 +16,7 @@
 #include "base/directory_row.h"
 #include "base/ip_prefix.h"
 #include "base/sqlite_handles.h"
+#include "lookups/exchange_lookup.h"
 #include "lookups/origin_rows.h"
 #include "lookups/route_lookup.h"
 
@@ -35,6 +36,9 @@ class AddressWalk {
   // be asked.
   bool has_routes() const { return lookup_ != nullptr; }
 
+  // True when the directory holds the exchanges' tables.
+  bool has_exchanges() const { return exchanges_ != nullptr; }
+
   // The names of every column of `asn`, as stored.
   const std::vector<std::string>& columns() const { return rows_->columns(); }
 
@@ -45,6 +49,16 @@ class AddressWalk {
   size_t walk(const IpPrefix& term,
               const std::function<void(const AnnouncedRoute&)>& visit);
 
+  // Calls `visit` with the peering LAN holding `term`, if any, once for
+  // each port at the term's address on it (for a term of one address) or
+  // once with no port; then, for a prefix, with every LAN inside it in
+  // address order, with no port. Returns how many calls it made; 0 in a
+  // directory without exchanges. Throws Failure on an engine failure, and
+  // what `visit` throws.
+  size_t walk_lans(
+      const IpPrefix& term,
+      const std::function<void(const PeeringLan&, const ExchangePort*)>& visit);
+
   // The directory row of `origin` (OriginRowReader::read).
   DirectoryRow origin_row(int64_t origin) { return rows_->read(origin); }
 
@@ -53,6 +67,7 @@ class AddressWalk {
   // first, and closing the connection ends the read transaction.
   Connection db_;
   std::unique_ptr<RouteLookup> lookup_;
+  std::unique_ptr<ExchangeLookup> exchanges_;
   std::unique_ptr<OriginRowReader> rows_;
 };
 

@@ -6,24 +6,11 @@
 #include <string_view>
 
 #include "base/rpki_table.h"
+#include "lookups/address_ranges.h"
 #include "lookups/directory.h"
 
 namespace tessarin {
 namespace {
-
-void bind_address(sqlite3* db, sqlite3_stmt* statement, int index,
-                  const Address16& address) {
-  // The address outlives every step of the statement it is bound to.
-  const int code =
-      sqlite3_bind_blob(statement, index, address.data(),
-                        static_cast<int>(address.size()), SQLITE_STATIC);
-  if (code != SQLITE_OK) fail_directory(db, code, "bind address");
-}
-
-void bind_bits(sqlite3* db, sqlite3_stmt* statement, int index, int bits) {
-  const int code = sqlite3_bind_int(statement, index, bits);
-  if (code != SQLITE_OK) fail_directory(db, code, "bind prefix length");
-}
 
 // Every statement reading routes selects prefix, origin, peers and the
 // state first, in that order.
@@ -31,32 +18,6 @@ RouteOrigin column_origin(sqlite3_stmt* statement) {
   return {sqlite3_column_int64(statement, 1),
           sqlite3_column_int64(statement, 2), column_string(statement, 3)};
 }
-
-// The ranges of `first` that hold the routes inside `term`: its own range,
-// less, for an IPv6 term, the block where IPv4 lives (::ffff:0:0/96), whose
-// routes an IPv6 term such as ::/0 does not hold. No IPv6 route starts
-// inside that block, since its host bits would have to be set.
-std::vector<std::pair<Address16, Address16>> ranges_inside(
-    const IpPrefix& term) {
-  if (term.is_v4) return {{term.first, term.last}};
-  Address16 below_v4{};  // ::fffe:ffff:ffff, the last before ::ffff:0:0
-  Address16 above_v4{};  // ::1:0:0:0, the first after ::ffff:ffff:ffff
-  for (int i = 10; i < 16; ++i) below_v4[i] = 0xff;
-  below_v4[11] = 0xfe;
-  above_v4[9] = 1;
-  std::vector<std::pair<Address16, Address16>> ranges;
-  if (term.first <= below_v4) {
-    ranges.emplace_back(term.first, std::min(term.last, below_v4));
-  }
-  if (above_v4 <= term.last) {
-    ranges.emplace_back(std::max(term.first, above_v4), term.last);
-  }
-  return ranges;
-}
-
-}  // namespace
-
-namespace {
 
 // The engine answers from the schema it holds, with no statement to
 // prepare and run: SQLITE_ERROR means there is no such table (or column),

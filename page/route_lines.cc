@@ -71,10 +71,12 @@ void append_more_specifics(std::string& out, const TermMatch& match) {
 
 }  // namespace
 
-std::string route_line(const TermRoutes& term, bool has_vrps) {
+std::string route_line(const TermRoutes& term, bool has_vrps,
+                       std::string_view exchange_html) {
   const TermMatch& match = term.match;
   std::string line = html_escape(term.term->text);
   line += ": ";
+  line += exchange_html;
   if (term.term->prefix.is_address) {
     if (match.covering) {
       append_route(line, *match.covering);

@@ -4,6 +4,7 @@
 #define TESSARIN_PAGE_ROUTE_LINES_H_
 
 #include <string>
+#include <string_view>
 
 #include "lookups/address_search.h"
 
@@ -15,9 +16,11 @@ namespace tessarin {
 // were left out past the page's limit, or all of them counted once it was
 // reached), or that no visible route covers it. With `has_vrps`, each
 // route's state follows its peers and the ROAs covering the term end the
-// line (page/rpki_words.h). Returned as HTML: every text from the directory
-// or the request escaped, every ASN a link (page/asn_links.h).
-std::string route_line(const TermRoutes& term, bool has_vrps);
+// line (page/rpki_words.h). `exchange_html` (page/exchange_lines.h), when
+// given, goes first, after the term. Returned as HTML: every text from the
+// directory or the request escaped, every ASN a link (page/asn_links.h).
+std::string route_line(const TermRoutes& term, bool has_vrps,
+                       std::string_view exchange_html = "");
 
 // Said once above the lines when some routes inside the prefixes asked
 // about were counted but not listed.

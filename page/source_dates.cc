@@ -32,16 +32,22 @@ std::string source_date_words(const std::vector<DataAge>& ages,
   return words;
 }
 
-std::string address_dates_html(const std::vector<DataAge>& ages,
-                               bool has_vrps) {
+std::string address_dates_html(const std::vector<DataAge>& ages, bool has_vrps,
+                               bool has_exchanges) {
   const std::string routes = source_date_words(ages, "ris");
   const std::string vrps = has_vrps ? source_date_words(ages, "rpki") : "";
-  if (routes.empty() && vrps.empty()) return "";
+  const std::string lans =
+      has_exchanges ? source_date_words(ages, "peeringdb-") : "";
+  if (routes.empty() && vrps.empty() && lans.empty()) return "";
   std::string line;
   if (!routes.empty()) line += "Routes: RIS routing snapshot " + routes + ".";
   if (!vrps.empty()) {
     if (!line.empty()) line += " ";
     line += "RPKI: validated ROA payloads " + vrps + ".";
+  }
+  if (!lans.empty()) {
+    if (!line.empty()) line += " ";
+    line += "IX peering LANs: PeeringDB exchange data " + lans + ".";
   }
   std::string html = "    <p class=\"address-dates\" id=\"address-dates\">";
   append_html_escaped(html, line);

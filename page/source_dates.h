@@ -21,9 +21,12 @@ std::string source_date_words(const std::vector<DataAge>& ages,
 
 // The line above an address search's lines: "Routes: RIS routing snapshot
 // of 2026-12-17. RPKI: validated ROA payloads of 2026-12-18." (the RPKI
-// part only with `has_vrps`), as an HTML paragraph; empty when no date is
-// known (a directory built from files named on the command line).
-std::string address_dates_html(const std::vector<DataAge>& ages, bool has_vrps);
+// part only with `has_vrps`, and "IX peering LANs: PeeringDB exchange data
+// fetched 2026-12-18." only with `has_exchanges`), as an HTML paragraph;
+// empty when no date is known (a directory built from files named on the
+// command line).
+std::string address_dates_html(const std::vector<DataAge>& ages, bool has_vrps,
+                               bool has_exchanges = false);
 
 }  // namespace tessarin
 

@@ -38,21 +38,23 @@ constexpr char kRows[] = R"sql(
 )sql";
 
 constexpr char kExpected[] =
-    "query,prefix,peers,rpki,asn,name,type,location,routes_v4,routes_v6\r\n"
-    "10.0.3.9,10.0.3.0/24,120,,as64503,Shared <One>,NSP,JP,1,0\r\n"
-    "10.0.3.9,10.0.3.0/24,15,,AS64504,,,,,\r\n"
-    "192.0.2.1,,,,,,,,,\r\n"
-    "198.51.101.0/24,198.51.100.0/22,250,,64510,\"Block Holder, "
+    "query,prefix,peers,rpki,exchange,asn,name,type,location,routes_v4,routes_"
+    "v6\r\n"
+    "10.0.3.9,10.0.3.0/24,120,,,as64503,Shared <One>,NSP,JP,1,0\r\n"
+    "10.0.3.9,10.0.3.0/24,15,,,AS64504,,,,,\r\n"
+    "192.0.2.1,,,,,,,,,,\r\n"
+    "198.51.101.0/24,198.51.100.0/22,250,,,64510,\"Block Holder, "
     "Inc.\",NSP,US,1,0\r\n"
-    "198.51.101.0/24,198.51.101.128/25,10,,AS64512,\"Upper "
+    "198.51.101.0/24,198.51.101.128/25,10,,,AS64512,\"Upper "
     "\"\"Quarter\"\"\",,,1,0\r\n"
-    "::/0,2001:db8::/32,400,,64520,Six Net,NSP,SE,0,1.5\r\n"
-    "10.0.1.0/24,10.0.1.0/24,200,,AS64501,Narrow Net,Access,FR,1,0\r\n"
-    "0.0.0.0/0,10.0.1.0/24,200,,AS64501,Narrow Net,Access,FR,1,0\r\n"
-    "0.0.0.0/0,10.0.3.0/24,120,,as64503,Shared <One>,NSP,JP,1,0\r\n"
-    "0.0.0.0/0,10.0.3.0/24,15,,AS64504,,,,,\r\n"
-    "0.0.0.0/0,198.51.100.0/22,250,,64510,\"Block Holder, Inc.\",NSP,US,1,0\r\n"
-    "0.0.0.0/0,198.51.101.128/25,10,,AS64512,\"Upper "
+    "::/0,2001:db8::/32,400,,,64520,Six Net,NSP,SE,0,1.5\r\n"
+    "10.0.1.0/24,10.0.1.0/24,200,,,AS64501,Narrow Net,Access,FR,1,0\r\n"
+    "0.0.0.0/0,10.0.1.0/24,200,,,AS64501,Narrow Net,Access,FR,1,0\r\n"
+    "0.0.0.0/0,10.0.3.0/24,120,,,as64503,Shared <One>,NSP,JP,1,0\r\n"
+    "0.0.0.0/0,10.0.3.0/24,15,,,AS64504,,,,,\r\n"
+    "0.0.0.0/0,198.51.100.0/22,250,,,64510,\"Block Holder, "
+    "Inc.\",NSP,US,1,0\r\n"
+    "0.0.0.0/0,198.51.101.128/25,10,,,AS64512,\"Upper "
     "\"\"Quarter\"\"\",,,1,0\r\n";
 
 TEST(AddressExport, SameBytesWhicheverWayTheOriginsRowsAreFound) {

@@ -197,16 +197,16 @@ TEST_F(AddressRpki, ExportHoldsEachRoutesState) {
                   "198.51.100.0/24 192.0.2.0/24 192.0.2.9 10.9.9.9", "IP");
   ASSERT_EQ(csv.status, 200) << csv.body;
   EXPECT_EQ(csv.body,
-            "query,prefix,peers,rpki,asn,name,type,location\r\n"
-            "198.51.100.0/24,198.51.100.0/24,200,valid,AS64497,Holder,"
+            "query,prefix,peers,rpki,exchange,asn,name,type,location\r\n"
+            "198.51.100.0/24,198.51.100.0/24,200,valid,,AS64497,Holder,"
             "Content,US\r\n"
-            "198.51.100.0/24,198.51.100.0/24,30,invalid-origin,64498,"
+            "198.51.100.0/24,198.51.100.0/24,30,invalid-origin,,64498,"
             "\"Hijacker, Ltd.\",NSP,XX\r\n"
-            "192.0.2.0/24,192.0.2.0/24,100,valid,AS64496,Doc Net,NSP,NL\r\n"
-            "192.0.2.0/24,192.0.2.128/25,90,invalid-length,AS64496,Doc Net,"
+            "192.0.2.0/24,192.0.2.0/24,100,valid,,AS64496,Doc Net,NSP,NL\r\n"
+            "192.0.2.0/24,192.0.2.128/25,90,invalid-length,,AS64496,Doc Net,"
             "NSP,NL\r\n"
-            "192.0.2.9,192.0.2.0/24,100,valid,AS64496,Doc Net,NSP,NL\r\n"
-            "10.9.9.9,,,,,,,\r\n");
+            "192.0.2.9,192.0.2.0/24,100,valid,,AS64496,Doc Net,NSP,NL\r\n"
+            "10.9.9.9,,,,,,,,\r\n");
 }
 
 }  // namespace

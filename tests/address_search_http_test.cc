@@ -147,16 +147,16 @@ TEST_F(AddressSearchHttp, ExportHasARecordPerTermRouteAndOrigin) {
   EXPECT_EQ(csv.header("Content-Type"), "text/csv; charset=utf-8");
   EXPECT_EQ(csv.header("Content-Disposition"),
             "attachment;filename=asn_results.csv");
-  EXPECT_EQ(
-      csv.body,
-      "query,prefix,peers,rpki,asn,name,type,location,routes_v4,routes_v6\r\n"
-      "10.0.3.9,10.0.3.0/24,120,,as64503,Shared <One>,NSP,JP,1,0\r\n"
-      "10.0.3.9,10.0.3.0/24,15,,AS64504,,,,,\r\n"
-      "192.0.2.1,,,,,,,,,\r\n"
-      "198.51.101.0/24,198.51.100.0/22,250,,64510,\"Block Holder, "
-      "Inc.\",NSP,US,1,0\r\n"
-      "198.51.101.0/24,198.51.101.128/25,10,,AS64512,\"Upper "
-      "\"\"Quarter\"\"\",,,1,0\r\n");
+  EXPECT_EQ(csv.body,
+            "query,prefix,peers,rpki,exchange,asn,name,type,location,routes_v4,"
+            "routes_v6\r\n"
+            "10.0.3.9,10.0.3.0/24,120,,,as64503,Shared <One>,NSP,JP,1,0\r\n"
+            "10.0.3.9,10.0.3.0/24,15,,,AS64504,,,,,\r\n"
+            "192.0.2.1,,,,,,,,,,\r\n"
+            "198.51.101.0/24,198.51.100.0/22,250,,,64510,\"Block Holder, "
+            "Inc.\",NSP,US,1,0\r\n"
+            "198.51.101.0/24,198.51.101.128/25,10,,,AS64512,\"Upper "
+            "\"\"Quarter\"\"\",,,1,0\r\n");
 }
 
 TEST_F(AddressSearchHttp, RefusedTermsGetANoticeNamingThemNotAnErrorPage) {

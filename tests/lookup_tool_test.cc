@@ -21,7 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kHeader[] = "query,prefix,peers,rpki,asn,name,type,location\r\n";
+constexpr char kHeader[] =
+    "query,prefix,peers,rpki,exchange,asn,name,type,location\r\n";
 
 void write_text(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -39,11 +40,12 @@ void write_directory(const fs::path& file) {
                       {64520, "2001:db8::/32", 400}});
 }
 
-constexpr char kNarrow[] = ",10.0.1.0/24,200,,AS64501,Narrow Net,Access,FR\r\n";
+constexpr char kNarrow[] =
+    ",10.0.1.0/24,200,,,AS64501,Narrow Net,Access,FR\r\n";
 constexpr char kBlock[] =
-    ",198.51.100.0/22,250,,64510,\"Block Holder, Inc.\",NSP,US\r\n";
-constexpr char kSix[] = ",2001:db8::/32,400,,AS64520,Six Net,NSP,SE\r\n";
-constexpr char kNothing[] = ",,,,,,,\r\n";
+    ",198.51.100.0/22,250,,,64510,\"Block Holder, Inc.\",NSP,US\r\n";
+constexpr char kSix[] = ",2001:db8::/32,400,,,AS64520,Six Net,NSP,SE\r\n";
+constexpr char kNothing[] = ",,,,,,,,\r\n";
 
 TEST(LookupTool, AnswersEachLineOfItsFilesInOrder) {
   TempDir dir;
@@ -143,8 +145,8 @@ TEST(LookupTool, AnswersAddressesBeyondTheFirstAndLastRouteStarts) {
   write_routes(dir.path() / "asn.db", {{64501, "0.0.0.0/8", 200},
                                        {64501, "100.0.0.0/8", 200},
                                        {64501, "2001:db8::/32", 200}});
-  const std::string low = ",0.0.0.0/8,200,,AS64501,Low Net,NSP,FR\r\n";
-  const std::string hundred = ",100.0.0.0/8,200,,AS64501,Low Net,NSP,FR\r\n";
+  const std::string low = ",0.0.0.0/8,200,,,AS64501,Low Net,NSP,FR\r\n";
+  const std::string hundred = ",100.0.0.0/8,200,,,AS64501,Low Net,NSP,FR\r\n";
   const struct {
     const char* term;
     std::string records;
@@ -291,8 +293,9 @@ TEST(LookupTool, AReaderThatGoesAwayEndsItQuietly) {
 
   PipedLookupTool tool(dir.path(), {"terms.txt"});
   const std::string first = tool.read(256 * 1024);
-  EXPECT_EQ(first.substr(0, 46),
-            "query,prefix,peers,rpki,asn,name,type,location");
+  const std::string header =
+      "query,prefix,peers,rpki,exchange,asn,name,type,location";
+  EXPECT_EQ(first.substr(0, header.size()), header);
   EXPECT_EQ(first.size(), 256u * 1024) << "the output ended early";
   tool.close_output();
   EXPECT_EQ(tool.wait(30), 0);

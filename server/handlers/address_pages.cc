@@ -11,6 +11,7 @@
 #include "lookups/address_search.h"
 #include "lookups/address_walk.h"
 #include "page/address_lines.h"
+#include "page/exchange_lines.h"
 #include "page/render.h"
 #include "page/route_lines.h"
 #include "page/source_dates.h"
@@ -58,7 +59,16 @@ void write_address_csv(AddressWalk& walk, const std::vector<AddressTerm>& terms,
   std::string& out = sink.text();
   append_address_header(out, walk.columns());
   RowTails tails(walk);
+  const std::string no_member = empty_tail(walk.columns().size());
   for (const AddressTerm& term : terms) {
+    // The LANs go first: an exchange's address is first of all its
+    // member's, whatever route covers the LAN.
+    const size_t lans = walk.walk_lans(
+        term.prefix, [&](const PeeringLan& lan, const ExchangePort* port) {
+          append_lan_record(out, term.text, lan.prefix, lan.exchange.name,
+                            port ? tails.of(port->asn) : no_member);
+          sink.pass_on();
+        });
     const size_t routes =
         walk.walk(term.prefix, [&](const AnnouncedRoute& route) {
           for (const RouteOrigin& origin : route.origins) {
@@ -67,9 +77,9 @@ void write_address_csv(AddressWalk& walk, const std::vector<AddressTerm>& terms,
           }
           sink.pass_on();
         });
-    // A term no route touches still gets its record, so that the file
+    // A term nothing touches still gets its record, so that the file
     // accounts for every term asked about.
-    if (routes == 0) {
+    if (lans + routes == 0) {
       append_untouched_record(out, term.text, walk.columns().size());
       sink.pass_on();
     }
@@ -89,17 +99,25 @@ std::string address_search_page(const Settings& settings,
   std::vector<std::string> lines;
   lines.reserve(search.terms.size());
   for (const TermRoutes& term : search.terms) {
-    lines.push_back(route_line(term, search.has_vrps));
+    lines.push_back(
+        route_line(term, search.has_vrps, exchange_words(term, search)));
+  }
+  std::string note;
+  if (search.routes_left_out) note = kRoutesLeftOutNote;
+  if (search.lans_left_out) {
+    if (!note.empty()) note += ' ';
+    note += kLansLeftOutNote;
   }
   std::string rows;
   for (const DirectoryRow& row : search.origin_rows.rows) {
     append_result_row(rows, row);
   }
-  return page_with(term_list,
-                   address_lines_html(
-                       lines, search.routes_left_out ? kRoutesLeftOutNote : "",
-                       address_dates_html(search.ages, search.has_vrps)),
-                   rows, search.origin_rows.rows.size());
+  return page_with(
+      term_list,
+      address_lines_html(lines, note,
+                         address_dates_html(search.ages, search.has_vrps,
+                                            search.has_exchanges)),
+      rows, search.origin_rows.rows.size());
 }
 
 AddressExport address_search_export(const Settings& settings,

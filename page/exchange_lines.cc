@@ -1,0 +1,92 @@
+#include "page/exchange_lines.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "base/text.h"
+#include "page/asn_links.h"
+#include "page/cut_text.h"
+#include "page/exchange_words.h"
+
+namespace tessarin {
+namespace {
+
+// "192.0.2.0/24 of Example-IX, Frankfurt, DE".
+void append_lan(std::string& out, const PeeringLan& lan) {
+  append_html_escaped(out, lan.prefix);
+  out += " of ";
+  const Exchange& exchange = lan.exchange;
+  if (exchange.name.empty() && exchange.city.empty() &&
+      exchange.country.empty()) {
+    out += "an unnamed exchange";
+    return;
+  }
+  append_exchange_place(out, exchange);
+}
+
+std::string_view member_name(const AddressSearch& search, int64_t asn) {
+  const std::vector<std::string>& columns = search.origin_rows.columns;
+  const auto at = std::find(columns.begin(), columns.end(), "name");
+  const size_t index = static_cast<size_t>(at - columns.begin());
+  const DirectoryRow& row = origin_row(search, asn);
+  if (index >= row.size()) return {};
+  const auto* text = std::get_if<std::string>(&row[index]);
+  return text ? std::string_view(*text) : std::string_view();
+}
+
+// "port of AS64496 Example Net, 100 Gbit/s, route-server peer".
+void append_port(std::string& out, const ExchangePort& port,
+                 const AddressSearch& search) {
+  out += "port of ";
+  append_asn_link(out, static_cast<uint32_t>(port.asn));
+  const std::string_view name = member_name(search, port.asn);
+  if (!name.empty()) {
+    out += ' ';
+    append_cut_html(out, name, kMaxMemberNameText);
+  }
+  out += ", ";
+  append_port_facts(out, port);
+}
+
+void append_inside(std::string& out, const LanMatch& lans) {
+  const size_t named = lans.inside.size();
+  const size_t total = named + lans.inside_left_out;
+  if (total == 0) return;
+  out += grouped_number_text(total);
+  out +=
+      total == 1 ? " IX peering LAN inside it" : " IX peering LANs inside it";
+  if (named == 0) {
+    out += ", not named: the page&#39;s limit was reached before this term; ";
+    return;
+  }
+  if (lans.inside_left_out > 0) {
+    out += " (the first " + grouped_number_text(named) + " named, " +
+           grouped_number_text(lans.inside_left_out) + " left out)";
+  }
+  out += ": ";
+  for (const PeeringLan& lan : lans.inside) {
+    append_lan(out, lan);
+    out += "; ";
+  }
+}
+
+}  // namespace
+
+std::string exchange_words(const TermRoutes& term,
+                           const AddressSearch& search) {
+  std::string words;
+  const LanMatch& lans = term.lans;
+  if (lans.holding) {
+    words += "in IX peering LAN ";
+    append_lan(words, *lans.holding);
+    words += "; ";
+    for (const ExchangePort& port : lans.ports) {
+      append_port(words, port, search);
+      words += "; ";
+    }
+  }
+  append_inside(words, lans);
+  return words;
+}
+
+}  // namespace tessarin
