@@ -45,9 +45,9 @@ std::string_view trim_blanks(std::string_view line) {
   return line.substr(begin, end - begin);
 }
 
-LookupRun::LookupRun(const RouteTable& routes, OriginTails& tails,
-                     InputChunks& input)
-    : routes_(routes), tails_(tails), input_(input) {}
+LookupRun::LookupRun(const RouteTable& routes, const ExchangeTable& exchanges,
+                     OriginTails& tails, InputChunks& input)
+    : routes_(routes), exchanges_(exchanges), tails_(tails), input_(input) {}
 
 int LookupRun::answer_all(size_t threads) {
   std::vector<std::exception_ptr> failures(std::max<size_t>(threads, 1));
@@ -83,7 +83,7 @@ int LookupRun::answer_all(size_t threads) {
 
 void LookupRun::answer_chunks() {
   Output output(STDOUT_FILENO);
-  TermBatch batch(routes_, tails_, output);
+  TermBatch batch(routes_, exchanges_, tails_, output);
   std::string messages;
   InputChunk chunk;
   while (input_.take(chunk)) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "lookup_tool/exchange_table.h"
 #include "lookup_tool/input_chunks.h"
 #include "lookup_tool/origin_tails.h"
 #include "lookup_tool/route_table.h"
@@ -21,9 +22,11 @@ namespace tessarin::lookup_tool {
 
 class LookupRun {
  public:
-  // Answers the chunks of `input` from `routes` and `tails` on standard
-  // output, messages on standard error; all must outlive this object.
-  LookupRun(const RouteTable& routes, OriginTails& tails, InputChunks& input);
+  // Answers the chunks of `input` from `routes`, `exchanges` and `tails` on
+  // standard output, messages on standard error; all must outlive this
+  // object.
+  LookupRun(const RouteTable& routes, const ExchangeTable& exchanges,
+            OriginTails& tails, InputChunks& input);
 
   // Answers every line on up to `threads` threads, this one included.
   // Returns 2 when some file could not be read, else 1 when some line was
@@ -41,6 +44,7 @@ class LookupRun {
                     std::string& messages);
 
   const RouteTable& routes_;
+  const ExchangeTable& exchanges_;
   OriginTails& tails_;
   InputChunks& input_;
   Turns turns_;

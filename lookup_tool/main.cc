@@ -16,6 +16,7 @@
 #include "base/failure.h"
 #include "lookup_tool/command_line.h"
 #include "lookup_tool/directory_file.h"
+#include "lookup_tool/exchange_table.h"
 #include "lookup_tool/input_chunks.h"
 #include "lookup_tool/lookup_run.h"
 #include "lookup_tool/origin_tails.h"
@@ -70,9 +71,11 @@ int run(int argc, char** argv) {
       loading.push_back(connections[at].get());
     }
     std::optional<tool::OriginTails> tails;
+    std::optional<tool::ExchangeTable> exchanges;
     std::exception_ptr tails_failure;
     std::jthread origins([&] {
       try {
+        exchanges.emplace(connections.back().get());
         tails.emplace(connections.back().get());
         if (tool::regular_input_bytes(line.files) >=
             tool::OriginTails::kInputBytesToReadAll) {
@@ -94,7 +97,7 @@ int run(int argc, char** argv) {
     tessarin::append_address_header(output.text(), tails->columns());
     output.flush();
     tool::InputChunks input(line.files);
-    tool::LookupRun lookups(routes, *tails, input);
+    tool::LookupRun lookups(routes, *exchanges, *tails, input);
     return lookups.answer_all(threads);
   } catch (const tool::ReaderGone&) {
     return 0;

@@ -6,12 +6,14 @@
 
 namespace tessarin::lookup_tool {
 
-TermBatch::TermBatch(const RouteTable& routes, OriginTails& tails,
-                     Output& output)
+TermBatch::TermBatch(const RouteTable& routes, const ExchangeTable& exchanges,
+                     OriginTails& tails, Output& output)
     : routes_(routes),
+      exchanges_(exchanges),
       tails_(tails),
       output_(output),
-      columns_(tails.columns().size()) {}
+      columns_(tails.columns().size()),
+      no_member_(empty_tail(columns_)) {}
 
 void TermBatch::add(std::string_view text, const IpPrefix& term) {
   if (text.size() > kLongestText) {
@@ -61,8 +63,12 @@ void TermBatch::answer() {
 
 void TermBatch::write(std::string_view text, const IpPrefix& term,
                       uint32_t covering) {
-  bool touched = covering != kNoRoute;
-  if (touched) append_route(text, covering);
+  // The LANs go first, as in the console's export.
+  bool touched = !exchanges_.empty() && append_lans(text, term);
+  if (covering != kNoRoute) {
+    append_route(text, covering);
+    touched = true;
+  }
   if (!term.is_address) {
     routes_.visit_inside(term, [&](uint32_t id) {
       append_route(text, id);
@@ -81,6 +87,33 @@ void TermBatch::append_route(std::string_view text, uint32_t id) {
     append_route_record(output_.text(), text, prefix, routes_.peers(id, origin),
                         routes_.rpki_text(id, origin), tails_.of(origin.asn));
   }
+}
+
+bool TermBatch::append_lans(std::string_view text, const IpPrefix& term) {
+  bool met = false;
+  const uint32_t holding = exchanges_.holding(term);
+  if (holding != kNoLan) {
+    met = true;
+    const std::string_view prefix = exchanges_.prefix(holding);
+    const std::string_view name = exchanges_.exchange_name(holding);
+    std::span<const int64_t> members;
+    if (term.is_address || term.bits == 128) {
+      members = exchanges_.members_at(term.first, holding);
+    }
+    for (const int64_t asn : members) {
+      append_lan_record(output_.text(), text, prefix, name, tails_.of(asn));
+    }
+    if (members.empty()) {
+      append_lan_record(output_.text(), text, prefix, name, no_member_);
+    }
+  }
+  if (term.is_address) return met;
+  exchanges_.visit_inside(term, [&](uint32_t id) {
+    append_lan_record(output_.text(), text, exchanges_.prefix(id),
+                      exchanges_.exchange_name(id), no_member_);
+    met = true;
+  });
+  return met;
 }
 
 }  // namespace tessarin::lookup_tool

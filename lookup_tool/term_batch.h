@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "base/ip_prefix.h"
+#include "lookup_tool/exchange_table.h"
 #include "lookup_tool/origin_tails.h"
 #include "lookup_tool/output.h"
 #include "lookup_tool/route_table.h"
@@ -20,9 +21,10 @@ namespace tessarin::lookup_tool {
 
 class TermBatch {
  public:
-  // Answers from `routes` and `tails` into `output`; all must outlive this
-  // object.
-  TermBatch(const RouteTable& routes, OriginTails& tails, Output& output);
+  // Answers from `routes`, `exchanges` and `tails` into `output`; all must
+  // outlive this object.
+  TermBatch(const RouteTable& routes, const ExchangeTable& exchanges,
+            OriginTails& tails, Output& output);
 
   // Adds one term, `text` as written and `term` as read, and answers the
   // batch once it is full. Throws what Output and OriginTails throw.
@@ -49,11 +51,15 @@ class TermBatch {
 
   void write(std::string_view text, const IpPrefix& term, uint32_t covering);
   void append_route(std::string_view text, uint32_t id);
+  // Appends the records of the peering LANs `term` meets; false when none.
+  bool append_lans(std::string_view text, const IpPrefix& term);
 
   const RouteTable& routes_;
+  const ExchangeTable& exchanges_;
   OriginTails& tails_;
   Output& output_;
   size_t columns_;
+  std::string no_member_;  // the tail of a LAN's record without a port
   std::array<Pending, kSize> pending_;
   size_t count_ = 0;
 };

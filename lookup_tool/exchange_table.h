@@ -1,0 +1,105 @@
+// The directory's peering LANs and ports (base/exchanges_table.h) held in
+// memory, and the address search's questions of them answered from there
+// as the console answers them (lookups/exchange_lookup.h): the LAN holding
+// a term, the ports at an address, the LANs inside a prefix. A world's
+// exchanges are a few thousand prefixes and some 100,000 ports: read whole
+// in a few milliseconds, searched by halving.
+#ifndef TESSARIN_LOOKUP_TOOL_EXCHANGE_TABLE_H_
+#define TESSARIN_LOOKUP_TOOL_EXCHANGE_TABLE_H_
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/ip_prefix.h"
+
+namespace tessarin::lookup_tool {
+
+inline constexpr uint32_t kNoLan = UINT32_MAX;
+
+class ExchangeTable {
+ public:
+  // Reads every LAN prefix, with its exchange's name, and every port of
+  // `db`; holds none when the directory has no exchange tables. Throws
+  // Failure on an engine failure.
+  explicit ExchangeTable(sqlite3* db);
+
+  bool empty() const { return lans_.empty(); }
+
+  // The most specific LAN prefix of the term's family holding the whole
+  // of `term` (the lowest LAN id where two LANs share it), or kNoLan.
+  uint32_t holding(const IpPrefix& term) const;
+
+  // The member ASNs of the ports at `address` on LAN prefix `id`'s LAN,
+  // ascending.
+  std::span<const int64_t> members_at(const Address16& address,
+                                      uint32_t id) const;
+
+  // Calls visit(id) with each LAN prefix of the term's family inside
+  // `term` (longer than it), in address order, then length, then LAN id.
+  template <typename Visit>
+  void visit_inside(const IpPrefix& term, Visit&& visit) const;
+
+  // LAN prefix `id`'s prefix as stored and its exchange's name.
+  std::string_view prefix(uint32_t id) const { return lans_[id].prefix; }
+  std::string_view exchange_name(uint32_t id) const {
+    return lans_[id].exchange_name;
+  }
+
+ private:
+  // An address as two numbers, so that the searches compare integers.
+  using Key = std::pair<uint64_t, uint64_t>;
+  static Key key_of(const Address16& address);
+
+  struct Lan {
+    Key first;
+    Key last;
+    int bits = 0;
+    bool is_v4 = false;
+    int64_t lan = 0;
+    // The most specific other LAN prefix holding this one, or kNoLan.
+    uint32_t parent = kNoLan;
+    std::string prefix;
+    std::string exchange_name;
+  };
+  struct Port {
+    Key first;
+    int64_t lan;
+    int64_t asn;
+  };
+
+  void link_parents();
+
+  // Sorted by first, then bits, then LAN id; `firsts` the same firsts
+  // alone, for the search.
+  std::vector<Lan> lans_;
+  std::vector<Key> firsts_;
+  // Sorted by first, then LAN id, then ASN; the ASNs alone beside them.
+  std::vector<Port> ports_;
+  std::vector<int64_t> members_;
+};
+
+template <typename Visit>
+void ExchangeTable::visit_inside(const IpPrefix& term, Visit&& visit) const {
+  const Key low = key_of(term.first);
+  const Key high = key_of(term.last);
+  for (size_t id = static_cast<size_t>(
+           std::lower_bound(firsts_.begin(), firsts_.end(), low) -
+           firsts_.begin());
+       id < lans_.size() && lans_[id].first <= high; ++id) {
+    const Lan& lan = lans_[id];
+    if (lan.bits > term.bits && lan.is_v4 == term.is_v4) {
+      visit(static_cast<uint32_t>(id));
+    }
+  }
+}
+
+}  // namespace tessarin::lookup_tool
+
+#endif  // TESSARIN_LOOKUP_TOOL_EXCHANGE_TABLE_H_
