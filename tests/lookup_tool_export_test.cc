@@ -16,6 +16,7 @@
 #include "tests/http_exchange.h"
 #include "tests/in_process_console.h"
 #include "tests/lookup_tool_process.h"
+#include "tests/peering_lan_fixture.h"
 #include "tests/route_fixture.h"
 
 namespace tessarin::testing {
@@ -100,10 +101,11 @@ const std::vector<std::string> kTerms = {
 };
 
 // The console's export of `terms` on directory `file`, and the tool's
-// answer to the same terms, one a line, after `comment_bytes` of comments.
-void expect_same_records(const fs::path& dir,
-                         const std::vector<std::string>& terms,
-                         size_t comment_bytes = 0) {
+// answer to the same terms, one a line, after `comment_bytes` of comments;
+// returns the tool's answer.
+std::string expect_same_records(const fs::path& dir,
+                                const std::vector<std::string>& terms,
+                                size_t comment_bytes = 0) {
   std::string list;
   std::string lines;
   while (lines.size() < comment_bytes)
@@ -121,7 +123,7 @@ void expect_same_records(const fs::path& dir,
   InProcessConsole console(settings);
   const HttpReply exported =
       post_search(console.port(), "/export_csv", list, "IP");
-  ASSERT_EQ(exported.status, 200) << exported.body;
+  EXPECT_EQ(exported.status, 200) << exported.body;
   std::ofstream(dir / "terms.txt") << lines;
   const LookupToolRun run = run_lookup_tool(dir, {"terms.txt"});
   EXPECT_EQ(run.status, 0);
@@ -130,6 +132,7 @@ void expect_same_records(const fs::path& dir,
   // Both files hold something to compare beyond the header.
   EXPECT_GT(std::count(run.out.begin(), run.out.end(), '\n'),
             static_cast<long>(terms.size()));
+  return run.out;
 }
 
 TEST(LookupToolExport, SameBytesAsTheConsoleExport) {
@@ -175,6 +178,58 @@ TEST(LookupToolExport, SameBytesAsTheConsoleExport) {
     c.write(dir.path() / "asn.db");
     expect_same_records(dir.path(), kTerms);
   }
+}
+
+TEST(LookupToolExport, SameBytesWithPeeringLans) {
+  // A LAN that is also routed, one inside a route, LANs inside LANs, two
+  // LANs on one prefix, a port of two members and one of a member without
+  // a row, a member the routes name too.
+  TempDir dir;
+  const fs::path file = dir.path() / "asn.db";
+  run_sql(file, kRows);
+  write_routes(file, kRoutes);
+  write_vrps(file, kVrps);
+  write_exchanges(file,
+                  {{1, "Example-IX", "Frankfurt", "DE"},
+                   {2, "Comma, \"IX\"", "Amsterdam", "NL"},
+                   {3, "Six-IX", "", ""}},
+                  {{"203.0.113.0/24", 10, 1},
+                   {"2001:db8:ff:1::/64", 10, 1},
+                   {"198.18.0.0/24", 20, 2},
+                   {"198.18.1.0/24", 21, 2},
+                   {"198.18.1.128/25", 30, 3},
+                   {"198.18.1.128/25", 29, 2},
+                   {"198.18.1.192/26", 32, 3},
+                   {"2001:7f8::/64", 31, 3}},
+                  {{"203.0.113.5", 10, 1, 64496, 100000, true, true},
+                   {"2001:db8:ff:1::5", 10, 1, 64520},
+                   {"198.18.0.9", 20, 2, 64540},
+                   {"198.18.1.130", 29, 2, 64498},
+                   {"198.18.1.130", 30, 3, 64497, 400000, false, false},
+                   {"198.18.1.130", 30, 3, 64496},
+                   {"198.18.1.200", 32, 3, 64500},
+                   {"2001:7f8::20", 31, 3, 64520, 1000, true, true}});
+  std::vector<std::string> terms = kTerms;
+  for (const char* term :
+       {"203.0.113.5",     "203.0.113.6",      "203.0.113.0/24",
+        "203.0.113.5/32",  "198.18.0.9",       "::ffff:198.18.0.9",
+        "198.18.1.130",    "198.18.1.131",     "198.18.1.200",
+        "198.18.1.200/32", "198.18.1.5",       "198.18.0.0/23",
+        "198.18.1.0/24",   "198.18.1.128/25",  "198.18.1.128/26",
+        "198.18.0.0/15",   "2001:db8:ff:1::5", "2001:db8:ff::/48",
+        "2001:7f8::20",    "2001:7f8::/32",    "2001:7f8::/64",
+        "2001:7f8::/65"}) {
+    terms.push_back(term);
+  }
+  const std::string records = expect_same_records(dir.path(), terms);
+  // The LANs' records are there to compare: the nested LAN's port with its
+  // three members, and the lower LAN id of the two on one prefix.
+  EXPECT_NE(records.find("198.18.1.130,198.18.1.128/25,,,\"Comma, \"\"IX\"\"\","
+                         "64498,Hijacker,,,1,0\r\n"),
+            std::string::npos)
+      << records;
+  EXPECT_NE(records.find("198.18.0.0/15,198.18.1.192/26,,,Six-IX,,,,,,\r\n"),
+            std::string::npos);
 }
 
 TEST(LookupToolExport, SameBytesWhenMostOriginsAreReadAtOnce) {
