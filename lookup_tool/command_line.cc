@@ -27,15 +27,20 @@ Input:
 Output:
   CSV on standard output, as the console's address export writes it
   (comma-separated, CRLF after each record): the header
-  query,prefix,peers,rpki followed by the names of the directory's asn
-  columns, then, for each line in order, one record per route and origin:
-  the term as written, the route's prefix, how many route-collector peers
-  see it from that origin, its RPKI state (valid, invalid-length,
-  invalid-origin, not-found; empty when the directory holds none), and the
-  origin's row of the directory (AS<n> and empty fields for an origin it
-  lacks). The covering route comes first, then, for a prefix, the routes
-  inside it in address order; origins ascend. A term no route touches has
-  one record with every other field empty. Records are written as they are
+  query,prefix,peers,rpki,exchange followed by the names of the directory's
+  asn columns, then, for each line in order, one record per route and
+  origin: the term as written, the route's prefix, how many route-collector
+  peers see it from that origin, its RPKI state (valid, invalid-length,
+  invalid-origin, not-found; empty when the directory holds none), an empty
+  exchange, and the origin's row of the directory (AS<n> and empty fields
+  for an origin it lacks). The covering route comes first, then, for a
+  prefix, the routes inside it in address order; origins ascend. Before
+  them, where the directory holds Internet exchanges, a term inside an
+  exchange's peering LAN has a record of the LAN's prefix, empty peers and
+  state, the exchange's name and the row of each member whose port the
+  address is (empty fields when it is none); a prefix has one for each LAN
+  inside it. A term nothing touches has one record with every other field
+  empty. Records are written as they are
   found; a reader that goes away (such as head) ends the program quietly.
 
 Options:
