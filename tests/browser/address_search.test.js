@@ -80,6 +80,39 @@ test('an address search shows its lines and origins, then their ranges',
        }
      });
 
+test('an exchange port names the exchange and its member, whose link ' +
+         'opens its AS page',
+     async () => {
+       const page = await session.context.newPage();
+       try {
+         await searchByAddress(page, '185.1.0.7 2001:7f8:1::9');
+         assert.deepEqual(
+             await page.locator('#address-lines li').allTextContents(), [
+               '185.1.0.7: in IX peering LAN 185.1.0.0/24 of Example-IX, ' +
+                   'Frankfurt, DE; port of AS64496 Three prefixes, 100 ' +
+                   'Gbit/s, route-server peer; no visible route covers it; ' +
+                   'no ROA covers it',
+               '2001:7f8:1::9: in IX peering LAN 2001:7f8:1::/64 of ' +
+                   'Example-IX, Frankfurt, DE; no visible route covers it; ' +
+                   'no ROA covers it',
+             ]);
+         // The member's row in the table, as an origin's would be.
+         assert.deepEqual(
+             await cells(page),
+             [['AS64496', 'Three prefixes', 'Transit', 'Testland']]);
+         const member =
+             page.locator('#address-lines li').first().locator('a');
+         assert.equal(await member.textContent(), 'AS64496');
+         await Promise.all([page.waitForEvent('load'), member.click()]);
+         assert.equal(new URL(page.url()).pathname, '/as/64496');
+         assert.equal(
+             await page.locator('h2.as-heading').textContent(),
+             'AS64496 — Three prefixes');
+       } finally {
+         await page.close();
+       }
+     });
+
 test('a term that is not an address gets a notice naming it', async () => {
   const page = await session.context.newPage();
   try {

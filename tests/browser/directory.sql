@@ -49,3 +49,25 @@ INSERT INTO vrps VALUES
   ('203.0.113.0/24', 64511, 24, 'apnic', X'00000000000000000000FFFFCB007100',
    120);
 INSERT INTO vrp_lengths VALUES (120);
+
+-- An Internet exchange (base/exchanges_table.h): one peering LAN per
+-- family, unannounced, and AS64496's port on each.
+CREATE TABLE exchanges (id INTEGER PRIMARY KEY, name TEXT NOT NULL,
+  city TEXT NOT NULL, country TEXT NOT NULL);
+CREATE TABLE exchange_prefixes (prefix TEXT NOT NULL, first BLOB NOT NULL,
+  bits INTEGER NOT NULL, exchange INTEGER NOT NULL, lan INTEGER NOT NULL,
+  PRIMARY KEY (first, bits, lan)) WITHOUT ROWID;
+CREATE TABLE exchange_ports (address TEXT NOT NULL, first BLOB NOT NULL,
+  exchange INTEGER NOT NULL, lan INTEGER NOT NULL, asn INTEGER NOT NULL,
+  speed INTEGER NOT NULL, route_server INTEGER NOT NULL,
+  operational INTEGER NOT NULL, PRIMARY KEY (first, lan, asn)) WITHOUT ROWID;
+CREATE INDEX exchange_ports_by_asn ON exchange_ports (asn);
+INSERT INTO exchanges VALUES (1, 'Example-IX', 'Frankfurt', 'DE');
+INSERT INTO exchange_prefixes VALUES
+  ('185.1.0.0/24', X'00000000000000000000FFFFB9010000', 120, 1, 7),
+  ('2001:7f8:1::/64', X'200107F8000100000000000000000000', 64, 1, 7);
+INSERT INTO exchange_ports VALUES
+  ('185.1.0.7', X'00000000000000000000FFFFB9010007', 1, 7, 64496, 100000, 1,
+   1),
+  ('2001:7f8:1::7', X'200107F8000100000000000000000007', 1, 7, 64496, 100000,
+   1, 1);
