@@ -99,6 +99,18 @@ TEST(SourceDates, SayWhichDateTheReaderIsGiven) {
             "    <p class=\"address-dates\" id=\"address-dates\">Routes: RIS "
             "routing snapshot of 2026-12-17.</p>\n");
   EXPECT_EQ(address_dates_html({}, true), "");
+  // The exchanges' date only where the directory holds them, and not the
+  // directory's own PeeringDB source of network names.
+  std::vector<DataAge> with_exchanges = ages;
+  with_exchanges.push_back({"peeringdb-ixpfx", "2026-12-18", true});
+  with_exchanges.push_back({"peeringdb-netixlan", "2026-12-18", true});
+  EXPECT_EQ(address_dates_html(with_exchanges, true, true),
+            "    <p class=\"address-dates\" id=\"address-dates\">Routes: RIS "
+            "routing snapshot of 2026-12-17. RPKI: validated ROA payloads "
+            "fetched 2026-12-18. IX peering LANs: PeeringDB exchange data "
+            "fetched 2026-12-18.</p>\n");
+  EXPECT_EQ(address_dates_html(with_exchanges, false, false),
+            address_dates_html(ages, false));
 }
 
 }  // namespace
