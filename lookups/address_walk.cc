@@ -39,13 +39,17 @@ size_t AddressWalk::walk_lans(
   if (!exchanges_) return 0;
   size_t visited = 0;
   if (std::optional<PeeringLan> holding = exchanges_->holding(term)) {
-    std::vector<ExchangePort> ports;
+    size_t ports = 0;
     if (term.is_address || term.bits == 128) {
-      ports = exchanges_->ports_at(term.first, holding->lan);
+      exchanges_->visit_ports(term.first, holding->lan,
+                              [&](const ExchangePort& port) {
+                                visit(*holding, &port);
+                                ++ports;
+                                return true;
+                              });
     }
-    for (const ExchangePort& port : ports) visit(*holding, &port);
-    if (ports.empty()) visit(*holding, nullptr);
-    visited += std::max<size_t>(ports.size(), 1);
+    if (ports == 0) visit(*holding, nullptr);
+    visited += std::max<size_t>(ports, 1);
   }
   if (term.is_address) return visited;
   exchanges_->visit_inside(term, [&](const PeeringLan& lan) {

@@ -89,8 +89,9 @@ std::optional<PeeringLan> ExchangeLookup::holding(const IpPrefix& term) {
   return std::nullopt;
 }
 
-std::vector<ExchangePort> ExchangeLookup::ports_at(const Address16& address,
-                                                   int64_t lan) {
+void ExchangeLookup::visit_ports(
+    const Address16& address, int64_t lan,
+    const std::function<bool(const ExchangePort&)>& visit) {
   sqlite3_stmt* statement = ports_.get();
   ResetOnExit reset_on_exit{statement};
   sqlite3_reset(statement);
@@ -99,17 +100,16 @@ std::vector<ExchangePort> ExchangeLookup::ports_at(const Address16& address,
       code != SQLITE_OK) {
     fail_directory(db_, code, "bind LAN");
   }
-  std::vector<ExchangePort> ports;
+  ExchangePort port;
   while (step_directory(db_, statement, "read exchange ports")) {
-    ExchangePort& port = ports.emplace_back();
     port.address = column_string(statement, 0);
     port.asn = sqlite3_column_int64(statement, 1);
     port.lan = sqlite3_column_int64(statement, 2);
     port.speed = sqlite3_column_int64(statement, 3);
     port.route_server = sqlite3_column_int64(statement, 4) != 0;
     port.operational = sqlite3_column_int64(statement, 5) != 0;
+    if (!visit(port)) return;
   }
-  return ports;
 }
 
 void ExchangeLookup::visit_inside(
@@ -149,7 +149,14 @@ LanMatch ExchangeLookup::match(const IpPrefix& term, size_t max_inside) {
   LanMatch match;
   match.holding = holding(term);
   if (match.holding && full_length(term)) {
-    match.ports = ports_at(term.first, match.holding->lan);
+    visit_ports(term.first, match.holding->lan, [&](const ExchangePort& port) {
+      if (match.ports.size() < kMaxNamedPorts) {
+        match.ports.push_back(port);
+      } else {
+        ++match.ports_left_out;
+      }
+      return true;
+    });
   }
   if (term.is_address) return match;
   bool named_all = true;

@@ -20,9 +20,12 @@
 namespace tessarin {
 
 // The most peering LANs named inside one prefix term on the page, and in
-// all terms of one page together; the rest are counted.
+// all terms of one page together, and the most members named at one
+// address (one, but for a directory that says otherwise); the rest are
+// counted.
 inline constexpr size_t kMaxNamedLansPerTerm = 100;
 inline constexpr size_t kMaxNamedLans = 1000;
+inline constexpr size_t kMaxNamedPorts = 10;
 
 // One peering LAN prefix and the exchange that runs its LAN.
 struct PeeringLan {
@@ -39,8 +42,9 @@ struct LanMatch {
   std::optional<PeeringLan> holding;
   // For a term of one address (written without a length, or of full
   // length) inside `holding`: the ports at that address on its LAN, by
-  // member ASN.
+  // member ASN, at most kMaxNamedPorts, and how many more there are.
   std::vector<ExchangePort> ports;
+  size_t ports_left_out = 0;
   // Prefix terms only: the LAN prefixes inside the term, longer than it,
   // in address order, up to the limit asked for.
   std::vector<PeeringLan> inside;
@@ -62,9 +66,12 @@ class ExchangeLookup {
   // Failure on an engine failure.
   std::optional<PeeringLan> holding(const IpPrefix& term);
 
-  // The ports at `address` (the first address of a term) on LAN `lan`,
-  // ascending by member ASN. Throws Failure on an engine failure.
-  std::vector<ExchangePort> ports_at(const Address16& address, int64_t lan);
+  // Calls `visit` with each port at `address` (the first address of a
+  // term) on LAN `lan`, ascending by member ASN, until it returns false.
+  // Throws Failure on an engine failure, and what `visit` throws, leaving
+  // the lookup usable.
+  void visit_ports(const Address16& address, int64_t lan,
+                   const std::function<bool(const ExchangePort&)>& visit);
 
   // Calls `visit` with each LAN prefix inside `term` (longer than it), in
   // address order (then length, then LAN id), until it returns false. An

@@ -84,6 +84,11 @@ std::string exchange_words(const TermRoutes& term,
       append_port(words, port, search);
       words += "; ";
     }
+    if (lans.ports_left_out > 0) {
+      words +=
+          "and ports of " + grouped_number_text(lans.ports_left_out) +
+          (lans.ports_left_out == 1 ? " more member; " : " more members; ");
+    }
   }
   append_inside(words, lans);
   return words;

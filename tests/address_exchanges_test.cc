@@ -5,6 +5,7 @@
 // results rows and the export's exact bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,42 @@ TEST_F(AddressExchangesTest, APrefixNamesAHundredLansAndAThousandPerPage) {
   EXPECT_EQ(text_of_html(exchange_words(search.terms[10], search)),
             "150 IX peering LANs inside it, not named: the page's limit was "
             "reached before this term; ");
+}
+
+TEST_F(AddressExchangesTest, AnAddressNamesTenMembersTheExportAll) {
+  // PeeringDB's records, not the LAN, say who is on an address; a
+  // directory may name any number of members there.
+  TempDir dir;
+  const fs::path crowded = dir.path() / "asn.db";
+  run_sql(crowded, kRows);
+  write_routes(crowded, kRoutes);
+  std::vector<PortLine> ports;
+  for (int64_t asn = 65001; asn <= 65012; ++asn) {
+    ports.push_back({"198.18.0.9", 20, 2, asn});
+  }
+  write_exchanges(crowded, kExchanges, kLans, ports);
+  const std::vector<AddressTerm> terms = read_ok("198.18.0.9");
+  const AddressSearch search =
+      search_addresses(terms, kMaxListedRoutes, crowded.string());
+  const std::string words =
+      text_of_html(exchange_words(search.terms[0], search));
+  EXPECT_NE(words.find("port of AS65010, 10 Gbit/s; and ports of 2 more "
+                       "members; "),
+            std::string::npos)
+      << words;
+  EXPECT_EQ(words.find("AS65011"), std::string::npos) << words;
+
+  Settings settings;
+  settings.db_file = crowded.string();
+  InProcessConsole console(settings);
+  const HttpReply exported =
+      post_search(console.port(), "/export_csv", "198.18.0.9", "IP");
+  ASSERT_EQ(exported.status, 200);
+  EXPECT_EQ(std::count(exported.body.begin(), exported.body.end(), '\n'), 13)
+      << exported.body;
+  EXPECT_NE(exported.body.find("198.18.0.9,198.18.0.0/24,,,\"Comma, IX\","
+                               "AS65012,,,\r\n"),
+            std::string::npos);
 }
 
 TEST_F(AddressExchangesTest, ADirectoryWithoutExchangesSaysNothingOfThem) {
