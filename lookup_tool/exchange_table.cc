@@ -18,6 +18,17 @@ Address16 column_address(sqlite3_stmt* statement, int column) {
   return address;
 }
 
+Address16 address_from(uint64_t high, uint64_t low) {
+  Address16 address{};
+  for (int i = 7; i >= 0; --i, high >>= 8) {
+    address[static_cast<size_t>(i)] = static_cast<unsigned char>(high);
+  }
+  for (int i = 15; i >= 8; --i, low >>= 8) {
+    address[static_cast<size_t>(i)] = static_cast<unsigned char>(low);
+  }
+  return address;
+}
+
 bool is_v4_prefix(const Address16& first, int bits) {
   static constexpr unsigned char kMapped[12] = {0, 0, 0, 0, 0,    0,
                                                 0, 0, 0, 0, 0xff, 0xff};
@@ -33,6 +44,10 @@ ExchangeTable::Key ExchangeTable::key_of(const Address16& address) {
   for (int i = 0; i < 8; ++i) high = high << 8 | address[i];
   for (int i = 8; i < 16; ++i) low = low << 8 | address[i];
   return {high, low};
+}
+
+Address16 ExchangeTable::address_of(const Key& key) {
+  return address_from(key.first, key.second);
 }
 
 ExchangeTable::ExchangeTable(sqlite3* db) {
@@ -65,6 +80,50 @@ ExchangeTable::ExchangeTable(sqlite3* db) {
     members_.push_back(ports_.back().asn);
   }
   link_parents();
+  mark_blocks();
+  index_ports();
+}
+
+void ExchangeTable::mark_blocks() {
+  for (const Lan& lan : lans_) {
+    const Address16 first = address_of(lan.first);
+    if (lan.is_v4) {
+      const int length = lan.bits - kIpv4MappedBits;
+      if (length < kBlockBits) {
+        // Every block the prefix spans.
+        const size_t start = size_t{first[12]} << 8 | first[13];
+        const size_t count = size_t{1} << (kBlockBits - length);
+        for (size_t block = start; block < start + count; ++block) {
+          v4_blocks_[block] = true;
+        }
+      } else {
+        v4_blocks_[size_t{first[12]} << 8 | first[13]] = true;
+      }
+    } else if (lan.bits < 32) {
+      v6_blocks_.assign(v6_blocks_.size(), true);
+    } else {
+      v6_blocks_[v6_block(first)] = true;
+    }
+  }
+}
+
+size_t ExchangeTable::port_home(const Key& key, size_t mask) {
+  return static_cast<size_t>((key.first * 0x9E3779B97F4A7C15ULL) ^
+                             (key.second * 0xC2B2AE3D27D4EB4FULL)) >>
+             17 &
+         mask;
+}
+
+void ExchangeTable::index_ports() {
+  size_t slots = 16;
+  while (slots < 2 * ports_.size()) slots *= 2;
+  port_slots_.assign(slots, kNoLan);
+  for (size_t at = 0; at < ports_.size(); ++at) {
+    if (at > 0 && ports_[at - 1].first == ports_[at].first) continue;
+    size_t slot = port_home(ports_[at].first, slots - 1);
+    while (port_slots_[slot] != kNoLan) slot = (slot + 1) & (slots - 1);
+    port_slots_[slot] = static_cast<uint32_t>(at);
+  }
 }
 
 // Prefixes nest or are apart, so in order of first address the prefixes
@@ -87,7 +146,7 @@ void ExchangeTable::link_parents() {
   }
 }
 
-uint32_t ExchangeTable::holding(const IpPrefix& term) const {
+uint32_t ExchangeTable::search(const IpPrefix& term) const {
   const Key first = key_of(term.first);
   const Key last = key_of(term.last);
   // The prefixes holding the term all start at or below it; the last
@@ -115,16 +174,24 @@ std::span<const int64_t> ExchangeTable::members_at(const Address16& address,
                                                    uint32_t id) const {
   const Key first = key_of(address);
   const int64_t lan = lans_[id].lan;
-  const auto below = [](const Port& port, const std::pair<Key, int64_t>& at) {
-    return std::pair(port.first, port.lan) < at;
-  };
-  const auto begin = std::lower_bound(ports_.begin(), ports_.end(),
-                                      std::pair(first, lan), below);
-  auto end = begin;
-  while (end != ports_.end() && end->first == first && end->lan == lan) ++end;
-  return std::span(members_).subspan(
-      static_cast<size_t>(begin - ports_.begin()),
-      static_cast<size_t>(end - begin));
+  const size_t mask = port_slots_.size() - 1;
+  for (size_t slot = port_home(first, mask); port_slots_[slot] != kNoLan;
+       slot = (slot + 1) & mask) {
+    size_t begin = port_slots_[slot];
+    if (ports_[begin].first != first) continue;
+    // The address's ports, by LAN then ASN: those of this LAN.
+    while (begin < ports_.size() && ports_[begin].first == first &&
+           ports_[begin].lan < lan) {
+      ++begin;
+    }
+    size_t end = begin;
+    while (end < ports_.size() && ports_[end].first == first &&
+           ports_[end].lan == lan) {
+      ++end;
+    }
+    return std::span(members_).subspan(begin, end - begin);
+  }
+  return {};
 }
 
 }  // namespace tessarin::lookup_tool

@@ -34,7 +34,12 @@ class ExchangeTable {
 
   // The most specific LAN prefix of the term's family holding the whole
   // of `term` (the lowest LAN id where two LANs share it), or kNoLan.
-  uint32_t holding(const IpPrefix& term) const;
+  uint32_t holding(const IpPrefix& term) const {
+    // Nearly every address of a log is in no LAN: one look at a bit of a
+    // small map says so for most of them.
+    if (lans_.empty() || !may_hold(term)) return kNoLan;
+    return search(term);
+  }
 
   // The member ASNs of the ports at `address` on LAN prefix `id`'s LAN,
   // ascending.
@@ -56,6 +61,8 @@ class ExchangeTable {
   // An address as two numbers, so that the searches compare integers.
   using Key = std::pair<uint64_t, uint64_t>;
   static Key key_of(const Address16& address);
+  static Address16 address_of(const Key& key);
+  static size_t port_home(const Key& key, size_t mask);
 
   struct Lan {
     Key first;
@@ -75,6 +82,30 @@ class ExchangeTable {
   };
 
   void link_parents();
+  void mark_blocks();
+  void index_ports();
+  uint32_t search(const IpPrefix& term) const;
+
+  // A bit per block of addresses, set where some LAN prefix of the family
+  // meets the block: for IPv4 the /16 of the address (every /16 of a LAN
+  // shorter than that), for IPv6 a hash of its /32 (a LAN shorter than that
+  // sets them all). A clear bit means no LAN holds the term; a set one that
+  // the search must look.
+  static constexpr int kBlockBits = 16;
+  static size_t v4_block(const IpPrefix& term) {
+    return size_t{term.first[12]} << 8 | term.first[13];
+  }
+  static size_t v6_block(const Address16& first) {
+    const uint32_t top = uint32_t{first[0]} << 24 | uint32_t{first[1]} << 16 |
+                         uint32_t{first[2]} << 8 | first[3];
+    return (top * 0x9E3779B1u) >> (32 - kBlockBits);
+  }
+  // A LAN holding the term holds its first address, whose block's bit it
+  // has set.
+  bool may_hold(const IpPrefix& term) const {
+    return term.is_v4 ? v4_blocks_[v4_block(term)]
+                      : v6_blocks_[v6_block(term.first)];
+  }
 
   // Sorted by first, then bits, then LAN id; `firsts` the same firsts
   // alone, for the search.
@@ -83,6 +114,11 @@ class ExchangeTable {
   // Sorted by first, then LAN id, then ASN; the ASNs alone beside them.
   std::vector<Port> ports_;
   std::vector<int64_t> members_;
+  // Where each address's ports start in ports_, by a hash of the address:
+  // open addressing, a power of two at most half full, kNoLan for empty.
+  std::vector<uint32_t> port_slots_;
+  std::vector<bool> v4_blocks_ = std::vector<bool>(size_t{1} << kBlockBits);
+  std::vector<bool> v6_blocks_ = std::vector<bool>(size_t{1} << kBlockBits);
 };
 
 template <typename Visit>
