@@ -36,6 +36,11 @@ AsProfile look_up_as(uint32_t asn, const std::string& db_file) {
       asn, kMaxListedAsRoutes,
       [&](const AsRoute& route) { profile.routes.push_back(route); });
 
+  profile.has_exchanges = walk.has_exchanges();
+  profile.port_counts = walk.walk_ports(
+      asn, kMaxListedPorts,
+      [&](const AsPort& port) { profile.ports.push_back(port); });
+
   profile.ages = walk.ages();
   return profile;
 }

@@ -5,6 +5,7 @@
 
 #include "base/ip_prefix.h"
 #include "lookups/directory.h"
+#include "lookups/exchange_facts.h"
 #include "lookups/route_lookup.h"
 #include "lookups/vrp_lookup.h"
 
@@ -63,6 +64,7 @@ AsWalk::AsWalk(const std::string& db_file)
   has_links_ = has_table(db, "links") && has_table(db, "link_counts");
   has_routes_ = has_routes_table(db);
   has_vrps_ = has_routes_ && has_vrps_table(db);
+  has_exchanges_ = has_exchange_tables(db);
   if (!has_links_) return;
   counts_ = prepare_directory_statement(
       db,
@@ -159,6 +161,57 @@ uint64_t AsWalk::walk_routes(uint32_t asn, uint64_t listed,
     }
   }
   return total;
+}
+
+PortCounts AsWalk::walk_ports(uint32_t asn, uint64_t listed,
+                              const std::function<void(const AsPort&)>& visit) {
+  PortCounts counts;
+  if (!has_exchanges_) return counts;
+  sqlite3* db = db_.get();
+  if (!ports_) {
+    // Found through exchange_ports_by_asn and sorted: an AS has at most a
+    // few thousand ports. The left join keeps a port whose exchange the
+    // directory lacks; the builder writes none, but it is still a port.
+    // IPv4 addresses are stored mapped into ::ffff:0:0/96, so their first
+    // twelve bytes tell the families apart.
+    ports_ = prepare_directory_statement(
+        db,
+        "SELECT p.exchange, e.name, e.city, e.country, p.lan, p.address, "
+        "p.speed, p.route_server, p.operational "
+        "FROM exchange_ports AS p LEFT JOIN exchanges AS e "
+        "ON e.id = p.exchange WHERE p.asn = ?1 "
+        "ORDER BY e.name COLLATE NOCASE, e.name, p.exchange, p.lan, "
+        "substr(p.first, 1, 12) <> X'00000000000000000000FFFF', p.first");
+  }
+  sqlite3_stmt* statement = ports_.get();
+  sqlite3_reset(statement);
+  bind_number(db, statement, 1, asn);
+  ResetAfter reset_after{statement};
+  AsPort port;
+  int64_t last_exchange = 0;
+  while (step_directory(db, statement, "read exchange ports")) {
+    // The order keeps each exchange's ports together: a change of id is a
+    // new exchange, counted past the listed ports too.
+    const int64_t exchange = sqlite3_column_int64(statement, 0);
+    const bool new_exchange = counts.ports == 0 || exchange != last_exchange;
+    last_exchange = exchange;
+    if (new_exchange) ++counts.exchanges;
+    if (counts.ports++ >= listed) continue;
+    if (new_exchange) {
+      port.exchange.id = exchange;
+      port.exchange.name = column_string(statement, 1);
+      port.exchange.city = column_string(statement, 2);
+      port.exchange.country = column_string(statement, 3);
+    }
+    port.port.asn = asn;
+    port.port.lan = sqlite3_column_int64(statement, 4);
+    port.port.address = column_string(statement, 5);
+    port.port.speed = sqlite3_column_int64(statement, 6);
+    port.port.route_server = sqlite3_column_int64(statement, 7) != 0;
+    port.port.operational = sqlite3_column_int64(statement, 8) != 0;
+    visit(port);
+  }
+  return counts;
 }
 
 std::vector<DataAge> AsWalk::ages() { return read_data_ages(db_.get()); }

@@ -1,6 +1,7 @@
 // What the directory holds about one AS, read a piece at a time on one
-// connection: its row, its link counts, its neighbours of each relation and
-// the routes it originates, each handed on as it is read, so that the AS
+// connection: its row, its link counts, its neighbours of each relation,
+// the routes it originates and its ports at Internet exchanges, each handed
+// on as it is read, so that the AS
 // page can list the first of them and the machine answers every one
 // without holding them all.
 #ifndef TESSARIN_LOOKUPS_AS_WALK_H_
@@ -45,6 +46,8 @@ class AsWalk {
   bool has_links() const { return has_links_; }    // links and link_counts
   bool has_routes() const { return has_routes_; }  // a routes table
   bool has_vrps() const { return has_vrps_; }      // ... and VRPs
+  // The exchange tables (has_exchange_tables).
+  bool has_exchanges() const { return has_exchanges_; }
 
   // The directory row of `asn` in any stored form of its number
   // (OriginRowReader), nullopt when the directory has none. Throws Failure
@@ -76,6 +79,18 @@ class AsWalk {
   uint64_t walk_routes(uint32_t asn, uint64_t listed,
                        const std::function<void(const AsRoute&)>& visit);
 
+  // Calls `visit` with the first `listed` ports `asn` has at Internet
+  // exchanges (exchange_ports by its `asn`, through exchange_ports_by_asn),
+  // each with its exchange: ordered by exchange name (ASCII letters in
+  // either case alike, then as stored), exchange id, LAN, then address,
+  // IPv4 before IPv6, so that the ports of one exchange come together; the
+  // rest are only counted. The port is reused between calls. Returns how
+  // many ports there are and at how many exchanges, 0 and 0 without the
+  // exchange tables. Throws Failure on an engine failure, and what `visit`
+  // throws.
+  PortCounts walk_ports(uint32_t asn, uint64_t listed,
+                        const std::function<void(const AsPort&)>& visit);
+
   // The dates of the directory's downloaded sources (read_data_ages).
   std::vector<DataAge> ages();
 
@@ -87,9 +102,11 @@ class AsWalk {
   bool has_links_ = false;
   bool has_routes_ = false;
   bool has_vrps_ = false;
+  bool has_exchanges_ = false;
   Statement counts_;      // prepared with the links
   Statement neighbours_;  // prepared with the links
   Statement routes_;      // prepared on first use
+  Statement ports_;       // prepared on first use
 };
 
 }  // namespace tessarin

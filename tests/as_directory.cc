@@ -1,5 +1,6 @@
 #include "tests/as_directory.h"
 
+#include "tests/exchange_ports_fixture.h"
 #include "tests/fixture_db.h"
 #include "tests/links_fixture.h"
 #include "tests/route_fixture.h"
@@ -55,15 +56,47 @@ void write_as_directory(const std::filesystem::path& path,
   } else if (shape.asn_index) {
     run_sql(path, "CREATE INDEX asn_by_asn ON asn(asn);");
   }
+  if (shape.exchanges) {
+    // Ordered by name in either case, then id: alps-IX, Bay-IX (4), Bay-IX
+    // (5), Example-IX; each LAN's addresses as numbers, IPv4 first, where
+    // their text would sort otherwise.
+    write_exchanges(path,
+                    {{3, "Example-IX", "Frankfurt", "DE"},
+                     {4, "Bay-IX", "Oakland", "US"},
+                     {5, "Bay-IX", "", ""},
+                     {7, "alps-IX", "Z\xC3\xBCrich", "CH"},
+                     {9, "Other-IX", "Paris", "FR"}},
+                    {{3, 30, "192.0.2.0/26"},
+                     {4, 40, "203.0.113.0/26"},
+                     {4, 40, "2001:db8:4::/64"},
+                     {4, 41, "203.0.113.64/26"},
+                     {5, 50, "2001:db8:5::/64"},
+                     {7, 70, "198.51.100.0/24"},
+                     {9, 90, "192.0.2.64/26"}},
+                    {{3, 30, kMiddleAs, "192.0.2.7", 100000, true},
+                     {4, 41, kMiddleAs, "203.0.113.77", 0, false, false},
+                     {4, 40, kMiddleAs, "2001:db8:4::10", 10000},
+                     {4, 40, kMiddleAs, "203.0.113.10", 10000},
+                     {4, 40, kMiddleAs, "203.0.113.9", 10000, true},
+                     {5, 50, kMiddleAs, "2001:db8:5::1", 2500},
+                     {7, 70, kMiddleAs, "198.51.100.7", 400000, true},
+                     {3, 30, 64501, "192.0.2.8", 1000},
+                     {9, 90, 64501, "192.0.2.99", 1000}});
+  }
   if (shape.sources) {
-    write_sources(
-        path,
-        {{"ris-v4", "https://ris.example/riswhoisdump.IPv4.gz",
-          "2026-12-17T08:00:00Z", "Wed, 16 Dec 2026 23:00:00 GMT"},
-         {"relationships",
-          "https://caida.example/serial-2/20261201.as-rel2.txt.bz2",
-          "2026-12-17T08:01:00Z", ""},
-         {"ripe", "https://ripe.example/asn.txt", "2026-12-17T08:02:00Z", ""}});
+    std::vector<SourceLine> sources = {
+        {"ris-v4", "https://ris.example/riswhoisdump.IPv4.gz",
+         "2026-12-17T08:00:00Z", "Wed, 16 Dec 2026 23:00:00 GMT"},
+        {"relationships",
+         "https://caida.example/serial-2/20261201.as-rel2.txt.bz2",
+         "2026-12-17T08:01:00Z", ""},
+        {"ripe", "https://ripe.example/asn.txt", "2026-12-17T08:02:00Z", ""}};
+    if (shape.exchanges) {
+      sources.push_back({"peeringdb-netixlan",
+                         "https://peeringdb.example/api/netixlan",
+                         "2026-12-17T08:03:00Z", ""});
+    }
+    write_sources(path, sources);
   }
 }
 

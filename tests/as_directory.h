@@ -1,9 +1,9 @@
 // The small directory that the AS page's tests read, around AS64500: three
 // providers (two with equal cones), three customers, two peer networks,
 // neighbours with and without rows and with their ASNs stored in several
-// forms, routes of both families with RPKI states, and the dates of the
-// sources; each part can be left out, as a directory built without it
-// lacks it.
+// forms, routes of both families with RPKI states, the dates of the
+// sources, and, when asked for, ports at Internet exchanges; each part can
+// be left out, as a directory built without it lacks it.
 #ifndef TESSARIN_TESTS_AS_DIRECTORY_H_
 #define TESSARIN_TESTS_AS_DIRECTORY_H_
 
@@ -21,6 +21,10 @@ struct AsDirectoryShape {
   bool sources = true;  // directory_sources
   bool asn_index = true;
   bool origin_index = true;  // routes_by_origin
+  // The exchange tables and the `asn` column they add: AS64500 has seven
+  // ports at four exchanges (two of one name, a lower-case name, a port
+  // not in service, a place left empty), AS64501 two, one at a fifth.
+  bool exchanges = false;
 };
 
 // Writes the directory into the new file `path`. Throws std::runtime_error

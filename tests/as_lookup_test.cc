@@ -1,7 +1,8 @@
 // The lookup of one AS for its page (lookups/as_profile.h) on real
 // directory files: its row, its neighbours in order with their rows and
-// cones, its routes of both families with their states, the sources'
-// dates, the limits, and directories that lack each part.
+// cones, its routes of both families with their states, its ports at
+// Internet exchanges in order, the sources' dates, the limits, and
+// directories that lack each part.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "lookups/as_profile.h"
 #include "tests/as_directory.h"
 #include "tests/console_process.h"
+#include "tests/exchange_ports_fixture.h"
 #include "tests/fixture_db.h"
 #include "tests/links_fixture.h"
 #include "tests/route_fixture.h"
@@ -75,6 +77,20 @@ std::string describe(const AsProfile& profile) {
   for (const AsRoute& route : profile.routes) {
     out << " " << route.prefix << "(" << route.peers << "," << route.rpki
         << ")";
+  }
+  // Only where the directory has the exchange tables, which most cases
+  // here lack: a walk that reads them from nowhere shows up as this line.
+  if (profile.has_exchanges) {
+    out << "\nexchanges " << profile.port_counts.exchanges << ", ports "
+        << profile.ports.size() << "/" << profile.port_counts.ports << ":";
+    for (const AsPort& listed : profile.ports) {
+      const ExchangePort& port = listed.port;
+      out << " " << listed.exchange.name << "(" << listed.exchange.id << ","
+          << listed.exchange.city << "," << listed.exchange.country << ")"
+          << port.lan << "/" << port.address << "/" << port.speed
+          << (port.route_server ? "/rs" : "")
+          << (port.operational ? "" : "/down");
+    }
   }
   out << "\nsources:";
   for (const DataAge& age : profile.ages) {
@@ -184,6 +200,43 @@ TEST(AsLookup, AnAsInNoTableOrOnlyInTheLinks) {
   }
 }
 
+TEST(AsLookup, ListsPortsAtExchangesByExchangeThenLanAndAddress) {
+  TempDir dir;
+  const fs::path file = dir.path() / "asn.db";
+  AsDirectoryShape shape;
+  shape.exchanges = true;
+  write_as_directory(file, shape);
+  struct Case {
+    uint32_t asn;
+    const char* expected;  // the lines from "exchanges" up to the sources
+  } cases[] = {
+      {kMiddleAs,
+       "exchanges 4, ports 7/7: alps-IX(7,Z\xC3\xBCrich,CH)70/198.51.100.7/"
+       "400000/rs Bay-IX(4,Oakland,US)40/203.0.113.9/10000/rs "
+       "Bay-IX(4,Oakland,US)40/203.0.113.10/10000 "
+       "Bay-IX(4,Oakland,US)40/2001:db8:4::10/10000 "
+       "Bay-IX(4,Oakland,US)41/203.0.113.77/0/down "
+       "Bay-IX(5,,)50/2001:db8:5::1/2500 "
+       "Example-IX(3,Frankfurt,DE)30/192.0.2.7/100000/rs\n"},
+      {64501,
+       "exchanges 2, ports 2/2: Example-IX(3,Frankfurt,DE)30/192.0.2.8/1000 "
+       "Other-IX(9,Paris,FR)90/192.0.2.99/1000\n"},
+      {64999, "exchanges 0, ports 0/0:\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.asn);
+    const std::string text = describe(look_up_as(c.asn, file.string()));
+    const size_t start = text.find("exchanges ");
+    ASSERT_NE(start, std::string::npos) << text;
+    EXPECT_EQ(text.substr(start, text.find("sources:") - start), c.expected);
+  }
+  // The row carries the builder's count of exchanges.
+  EXPECT_TRUE(describe(look_up_as(kMiddleAs, file.string()))
+                  .starts_with("AS64500 columns: asn name type location "
+                               "exchanges\nrow: AS64500|Middle \"Net\"|NSP|"
+                               "DE|4\n"));
+}
+
 TEST(AsLookup, ListsAThousandOfEachAndCountsTheRest) {
   TempDir dir;
   const fs::path file = dir.path() / "asn.db";
@@ -195,6 +248,14 @@ TEST(AsLookup, ListsAThousandOfEachAndCountsTheRest) {
   lines.push_back({64496, kMiddleAs});
   write_links(file, lines);
   write_routes(file, host_routes(1002, kMiddleAs, 1, 50), {true, true, true});
+  std::vector<PortLine> ports = ports_of(kMiddleAs, 1, 10, 1002);
+  ports.push_back({2, 20, kMiddleAs, "10.9.0.1"});
+  ports.push_back({2, 20, kMiddleAs, "10.9.0.2"});
+  ports.push_back({3, 30, kMiddleAs, "10.9.0.3"});
+  write_exchanges(
+      file, {{1, "A-IX", "", ""}, {2, "B-IX", "", ""}, {3, "C-IX", "", ""}},
+      {{1, 10, "10.0.0.0/16"}, {2, 20, "10.9.0.0/24"}, {3, 30, "10.9.0.0/24"}},
+      ports);
 
   const AsProfile profile = look_up_as(kMiddleAs, file.string());
   EXPECT_EQ(profile.counts.customers, 1003);
@@ -222,6 +283,15 @@ TEST(AsLookup, ListsAThousandOfEachAndCountsTheRest) {
   EXPECT_EQ(profile.routes_total, 1002u);
   EXPECT_EQ(profile.routes.front().prefix, "10.0.0.0/32");
   EXPECT_EQ(profile.routes.back().prefix, "10.0.3.231/32");
+
+  // 1,002 ports at A-IX fill the list; the exchanges past it still count.
+  ASSERT_TRUE(profile.has_exchanges);
+  ASSERT_EQ(profile.ports.size(), kMaxListedPorts);
+  EXPECT_EQ(profile.port_counts.ports, 1005u);
+  EXPECT_EQ(profile.port_counts.exchanges, 3u);
+  EXPECT_EQ(profile.ports.front().port.address, "10.0.0.1");
+  EXPECT_EQ(profile.ports.back().port.address, "10.0.3.232");
+  EXPECT_EQ(profile.ports.back().exchange.name, "A-IX");
 }
 
 TEST(AsLookup, ADirectoryWithoutTheAsnTableFails) {
