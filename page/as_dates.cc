@@ -12,11 +12,15 @@ constexpr size_t kMaxAgesPerSource = 8;
 constexpr size_t kMaxAgeText = 64;
 
 std::vector<DataAge> bounded_ages(const std::vector<DataAge>& ages,
-                                  std::string_view prefix) {
+                                  const DatedSource& source) {
   std::vector<DataAge> kept;
   for (const DataAge& age : ages) {
     if (kept.size() == kMaxAgesPerSource) break;
-    if (!std::string_view(age.source).starts_with(prefix)) continue;
+    const std::string_view name = age.source;
+    if (source.whole_name ? name != source.prefix
+                          : !name.starts_with(source.prefix)) {
+      continue;
+    }
     kept.push_back({cut_text(age.source, kMaxAgeText),
                     cut_text(age.date, kMaxAgeText), age.date_is_fetch});
   }
@@ -31,7 +35,7 @@ std::string as_dates_line(std::string_view part,
   std::string line;
   for (const DatedSource& source : sources) {
     const std::string date =
-        source_date_words(bounded_ages(ages, source.prefix), source.prefix);
+        source_date_words(bounded_ages(ages, source), source.prefix);
     if (date.empty()) continue;
     line += line.empty() ? std::string(part) + ": " : "; ";
     line += source.words;

@@ -12,11 +12,14 @@
 
 namespace tessarin {
 
-// One source of a part: the downloads whose name starts with `prefix`, and
-// what they hold as a reader knows it ("RIS routing snapshot").
+// One source of a part: the downloads whose name starts with `prefix` (or,
+// with `whole_name`, the one named `prefix`: "peeringdb" is the networks,
+// not the exchange listings "peeringdb-ix" and the like), and what they hold
+// as a reader knows it ("RIS routing snapshot").
 struct DatedSource {
   std::string_view prefix;
   std::string_view words;
+  bool whole_name = false;
 };
 
 // "Routes: RIS routing snapshot of 2026-12-17." for `part` "Routes": each

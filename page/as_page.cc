@@ -8,6 +8,7 @@
 #include "base/asn_text.h"
 #include "base/text.h"
 #include "page/as_dates.h"
+#include "page/as_exchanges.h"
 #include "page/as_picture.h"
 #include "page/as_tables.h"
 #include "page/asn_links.h"
@@ -161,7 +162,7 @@ void append_row_section(std::string& out, const AsProfile& profile) {
   append_paragraph(out, "as-age",
                    as_dates_line("Directory row", profile.ages,
                                  {{"ripe", "RIPE NCC AS names"},
-                                  {"peeringdb", "PeeringDB networks"},
+                                  {"peeringdb", "PeeringDB networks", true},
                                   {"iplocation", "ip-location-db ranges"}}));
   const DirectoryRow& row = *profile.row;
   out += "      <dl class=\"as-row\">\n";
@@ -233,6 +234,7 @@ std::string render_as_page(const AsProfile& profile) {
   append_links_section(page, profile);
   if (profile.has_links) append_neighbour_sections(page, profile);
   append_routes_section(page, profile);
+  append_exchanges_section(page, profile);
   page += shell.tail;
   return page;
 }

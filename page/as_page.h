@@ -12,9 +12,11 @@ namespace tessarin {
 // The whole HTML document of `profile`'s AS: its directory row (every
 // column labelled) or a line saying there is none, the picture of its
 // links (page/as_picture.h), its providers, customers and peer networks as
-// tables, its routes, the date and source of each part, and a line naming
-// `tessarin-directory --download` for each part the directory lacks. At
-// most 10 MB for any AS. Never fails.
+// tables, its routes, its ports at Internet exchanges (page/as_exchanges.h),
+// the date and source of each part, and a line naming
+// `tessarin-directory --download` for each part the directory lacks but the
+// exchanges, which a directory without them never mentions. At most 10 MB
+// for any AS. Never fails.
 std::string render_as_page(const AsProfile& profile);
 
 // The page answering a path that names no ASN ("/as/abc"): says so, in the

@@ -36,45 +36,6 @@ uint64_t count_of(int64_t value) {
   return static_cast<uint64_t>(std::max<int64_t>(value, 0));
 }
 
-void append_heading(std::string& out, std::string_view heading,
-                    uint64_t count) {
-  out += "      <h5>";
-  out += heading;
-  out += " <span class=\"as-count\">";
-  out += grouped_number_text(count);
-  out += "</span></h5>\n";
-}
-
-void append_more(std::string& out, uint64_t more, std::string_view singular,
-                 std::string_view plural) {
-  if (more == 0) return;
-  out += "      <p class=\"as-more\">and ";
-  out += grouped_number_text(more);
-  out += " more ";
-  out += more == 1 ? singular : plural;
-  out += "</p>\n";
-}
-
-void append_note(std::string& out, std::string_view text) {
-  out += "      <p class=\"as-note\">";
-  append_html_escaped(out, text);
-  out += "</p>\n";
-}
-
-void append_table_head(std::string& out, std::string_view id,
-                       std::string_view header_cells) {
-  out +=
-      "      <div class=\"table-responsive\">\n"
-      "        <table class=\"table table-borderless as-table\" id=\"";
-  out += id;
-  out += "-table\">\n          <thead><tr>";
-  out += header_cells;
-  out += "</tr></thead>\n          <tbody>\n";
-}
-
-constexpr std::string_view kTableTail =
-    "          </tbody>\n        </table>\n      </div>\n";
-
 void append_neighbour_row(std::string& out, const AsProfile& profile,
                           const Neighbour& neighbour) {
   out += "<tr><td>";
@@ -138,14 +99,50 @@ void append_rpki_cell(std::string& out, std::string_view state_text) {
   }
 }
 
+}  // namespace
+
+void append_heading(std::string& out, std::string_view heading,
+                    uint64_t count) {
+  out += "      <h5>";
+  out += heading;
+  out += " <span class=\"as-count\">";
+  out += grouped_number_text(count);
+  out += "</span></h5>\n";
+}
+
+void append_more(std::string& out, uint64_t more, std::string_view singular,
+                 std::string_view plural) {
+  if (more == 0) return;
+  out += "      <p class=\"as-more\">and ";
+  out += grouped_number_text(more);
+  out += " more ";
+  out += more == 1 ? singular : plural;
+  out += "</p>\n";
+}
+
+void append_note(std::string& out, std::string_view text) {
+  out += "      <p class=\"as-note\">";
+  append_html_escaped(out, text);
+  out += "</p>\n";
+}
+
+void append_table_head(std::string& out, std::string_view id,
+                       std::string_view header_cells) {
+  out +=
+      "      <div class=\"table-responsive\">\n"
+      "        <table class=\"table table-borderless as-table\" id=\"";
+  out += id;
+  out += "-table\">\n          <thead><tr>";
+  out += header_cells;
+  out += "</tr></thead>\n          <tbody>\n";
+}
+
 void append_age(std::string& out, const std::string& sentence) {
   if (sentence.empty()) return;
   out += "      <p class=\"as-age\">";
   append_html_escaped(out, sentence);
   out += "</p>\n";
 }
-
-}  // namespace
 
 std::string_view column_text(const AsProfile& profile,
                              const std::optional<DirectoryRow>& row,

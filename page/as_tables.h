@@ -5,6 +5,7 @@
 #define TESSARIN_PAGE_AS_TABLES_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,24 @@ inline constexpr size_t kMaxNeighbourText = 160;
 std::string_view column_text(const AsProfile& profile,
                              const std::optional<DirectoryRow>& row,
                              std::string_view column);
+
+// The pieces every section of the AS page is made of.
+// "<h5>Routes <span class="as-count">1,234</span></h5>".
+void append_heading(std::string& out, std::string_view heading, uint64_t count);
+// "and 12 more routes" (`singular` for 1), nothing for 0.
+void append_more(std::string& out, uint64_t more, std::string_view singular,
+                 std::string_view plural);
+// A line of plain text, HTML-escaped, in the class the page's notes wear.
+void append_note(std::string& out, std::string_view text);
+// A line naming the part's source and date (as_dates_line), nothing when it
+// is empty.
+void append_age(std::string& out, const std::string& sentence);
+// A table's start up to its body: id "`id`-table", `header_cells` the
+// header row's cells as mark-up; kTableTail closes it.
+void append_table_head(std::string& out, std::string_view id,
+                       std::string_view header_cells);
+inline constexpr std::string_view kTableTail =
+    "          </tbody>\n        </table>\n      </div>\n";
 
 // Appends three sections: the providers, customers and peer networks of
 // `profile`, each a table (ASN linking to its page, name, location,

@@ -94,8 +94,24 @@ NeighbourList neighbours(uint32_t first, size_t listed, uint64_t total) {
   return list;
 }
 
+AsPort port_at(int64_t exchange, std::string name, std::string city,
+               std::string country, std::string address, int64_t speed,
+               bool route_server, bool operational = true) {
+  AsPort port;
+  port.exchange = {exchange, std::move(name), std::move(city),
+                   std::move(country)};
+  port.port.address = std::move(address);
+  port.port.asn = 64496;
+  port.port.lan = exchange * 10;
+  port.port.speed = speed;
+  port.port.route_server = route_server;
+  port.port.operational = operational;
+  return port;
+}
+
 // AS64496 with every part: two providers, three customers (one without a
-// directory row), one peer network and three routes.
+// directory row), one peer network, three routes and three ports at two
+// exchanges (one not in service, at an exchange without a place).
 AsProfile small_profile() {
   AsProfile p;
   p.asn = 64496;
@@ -118,6 +134,12 @@ AsProfile small_profile() {
               {"198.51.100.0/24", 1234, "invalid-origin"},
               {"2001:db8::/32", 80, "not-found"}};
   p.routes_total = 3;
+  p.has_exchanges = true;
+  p.ports = {
+      port_at(1, "Example-IX", "Frankfurt", "DE", "192.0.2.7", 100000, true),
+      port_at(1, "Example-IX", "Frankfurt", "DE", "2001:db8::7", 100000, true),
+      port_at(2, "Second-IX", "", "", "198.51.100.20", 2500, false, false)};
+  p.port_counts = {3, 2};
   return p;
 }
 
@@ -397,6 +419,75 @@ TEST(AsPage, RoutesShowTheirRisPeersAndRpkiStates) {
                   "The routing snapshot holds no route from AS64496."));
 }
 
+TEST(AsPage, ExchangesListEveryPortInTheOrderGiven) {
+  AsProfile p = small_profile();
+  std::string page = render_as_page(p);
+  std::string_view exchanges = section(page, "exchanges");
+  EXPECT_LT(page.find("id=\"routes\""), page.find("id=\"exchanges\""));
+  EXPECT_TRUE(has(exchanges,
+                  "<h5>Internet exchanges <span class=\"as-count\">2</span>"
+                  "</h5>\n      <p class=\"as-more\">3 ports at 2 exchanges"
+                  "</p>"));
+  EXPECT_TRUE(has(exchanges,
+                  "<thead><tr><th>Exchange</th><th>City</th><th>Country</th>"
+                  "<th>Address</th><th class=\"text-end\">Speed</th>"
+                  "<th>Route-server peering</th></tr></thead>"));
+  // Each port a row, its exchange named again; a port not in service
+  // still listed, marked.
+  EXPECT_TRUE(has(exchanges,
+                  "<tbody>\n"
+                  "<tr><td>Example-IX</td><td>Frankfurt</td><td>DE</td>"
+                  "<td>192.0.2.7</td><td class=\"text-end\">100 Gbit/s</td>"
+                  "<td>yes</td></tr>\n"
+                  "<tr><td>Example-IX</td><td>Frankfurt</td><td>DE</td>"
+                  "<td>2001:db8::7</td><td class=\"text-end\">100 Gbit/s</td>"
+                  "<td>yes</td></tr>\n"
+                  "<tr class=\"as-port-down\"><td>Second-IX</td><td></td>"
+                  "<td></td><td>198.51.100.20 <span class=\"as-port-state\">"
+                  "not operational</span></td><td class=\"text-end\">2.5 "
+                  "Gbit/s</td><td>no</td></tr>\n          </tbody>"))
+      << exchanges;
+  EXPECT_FALSE(has(exchanges, "more port"));
+
+  struct Case {
+    size_t listed;
+    uint64_t ports;
+    uint64_t exchanges;
+    const char* summary;  // nullptr: no port
+    const char* more;     // nullptr: every port listed
+  } cases[] = {
+      {0, 0, 0, nullptr, nullptr},
+      {1, 1, 1, ">1 port at 1 exchange<", nullptr},
+      {1000, 1000, 3, ">1,000 ports at 3 exchanges<", nullptr},
+      {1000, 1001, 3, ">1,001 ports at 3 exchanges<", ">and 1 more port<"},
+      {1000, 12345, 678, ">12,345 ports at 678 exchanges<",
+       ">and 11,345 more ports<"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ports);
+    p.ports.assign(c.listed, port_at(9, "Big-IX", "Paris", "FR", "192.0.2.9",
+                                     10000, false));
+    p.port_counts = {c.ports, c.exchanges};
+    page = render_as_page(p);
+    exchanges = section(page, "exchanges");
+    EXPECT_EQ(count(exchanges, "<tr><td>Big-IX</td>"), c.listed);
+    EXPECT_TRUE(has(exchanges, "<span class=\"as-count\">" +
+                                   grouped_number_text(c.exchanges) + "<"));
+    EXPECT_EQ(has(exchanges, "<table"), c.listed > 0);
+    EXPECT_EQ(has(exchanges,
+                  "PeeringDB lists no Internet exchange port of "
+                  "AS64496."),
+              c.summary == nullptr);
+    if (c.summary) {
+      EXPECT_TRUE(has(exchanges, c.summary));
+    }
+    EXPECT_EQ(has(exchanges, " more port"), c.more != nullptr);
+    if (c.more) {
+      EXPECT_TRUE(has(exchanges, c.more));
+    }
+  }
+}
+
 TEST(AsPage, EachPartTheDirectoryLacksNamesTheDownload) {
   const std::string no_links =
       "This directory holds no AS relationships; tessarin-directory "
@@ -411,18 +502,26 @@ TEST(AsPage, EachPartTheDirectoryLacksNamesTheDownload) {
     bool links;
     bool routes;
     bool vrps;
-  } cases[] = {{true, true, true},
-               {false, true, true},
-               {true, false, false},
-               {true, true, false},
-               {false, false, false}};
+    bool exchanges;
+  } cases[] = {{true, true, true, true},     {false, true, true, true},
+               {true, false, false, true},   {true, true, false, true},
+               {false, false, false, false}, {true, true, true, false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "links " << c.links << ", routes "
-                                    << c.routes << ", vrps " << c.vrps);
+    SCOPED_TRACE(testing::Message()
+                 << "links " << c.links << ", routes " << c.routes << ", vrps "
+                 << c.vrps << ", exchanges " << c.exchanges);
     AsProfile p = small_profile();
     p.has_links = c.links;
     p.has_routes = c.routes;
     p.has_vrps = c.vrps;
+    p.has_exchanges = c.exchanges;
+    // A download that brought the ports' data names its date only where
+    // the directory holds them.
+    p.ages = {{"peeringdb-netixlan", "2026-12-17", true}};
+    if (!c.exchanges) {
+      p.ports.clear();
+      p.port_counts = {};
+    }
     if (!c.links) {
       p.providers = {};
       p.customers = {};
@@ -448,6 +547,13 @@ TEST(AsPage, EachPartTheDirectoryLacksNamesTheDownload) {
     EXPECT_EQ(has(page, "href=\"/as_json/64496\""), c.links);
     EXPECT_EQ(has(page, "class=\"as-summary\""), c.links);
     EXPECT_EQ(has(page, "<th>Prefix</th>"), c.routes);
+    // The exchanges are never asked for: without them the page says
+    // nothing of exchanges, not even where to get them.
+    EXPECT_EQ(count(page, "tessarin-directory --download"),
+              !c.links + !c.routes + (c.routes && !c.vrps));
+    const std::string_view body = between(page, "<body>", "</body>");
+    EXPECT_EQ(has(body, "xchange"), c.exchanges);
+    EXPECT_EQ(has(body, "PeeringDB"), c.exchanges);
     // What it has it still shows.
     EXPECT_TRUE(has(page, "<dt>name</dt><dd>Example Net</dd>"));
   }
@@ -462,6 +568,8 @@ TEST(AsPage, EachPartNamesTheSourceAndDateOfItsData) {
   } cases[] = {
       {{{"ripe", "2026-12-16", false},
         {"peeringdb", "2026-12-17", true},
+        {"peeringdb-ix", "2026-12-15", false},
+        {"peeringdb-netixlan", "2026-12-16", true},
         {"ris-v4", "2026-12-17", false},
         {"ris-v6", "2026-12-17", false},
         {"rpki", "2026-12-18", true},
@@ -473,7 +581,9 @@ TEST(AsPage, EachPartNamesTheSourceAndDateOfItsData) {
          "AS relationships: The CAIDA AS Relationships Dataset of "
          "2026-12-01."},
         {"routes", "Routes: RIS routing snapshot of 2026-12-17."},
-        {"routes", "RPKI: validated ROA payloads fetched 2026-12-18."}}},
+        {"routes", "RPKI: validated ROA payloads fetched 2026-12-18."},
+        {"exchanges",
+         "Internet exchanges: PeeringDB ports fetched 2026-12-16."}}},
       // Sources that disagree are named; one without a date is left out.
       {{{"ris-v4", "2026-12-17", false},
         {"ris-v6", "2026-12-15", false},
@@ -509,6 +619,8 @@ TEST(AsPage, DirectoryTextIsEscapedEverywhere) {
   p.row = row_of(64496, hostile, hostile);
   p.providers.listed[0].row = row_of(174, hostile, hostile);
   p.routes = {{hostile, 1, hostile}};
+  p.ports = {port_at(1, hostile, hostile, "<>", hostile, 1, false),
+             port_at(2, "IX\xFF", "", "", "192.0.2.1", 1, false)};
   p.ages = {{"ripe", hostile, false},
             {"ris" + hostile, "2026-12-17", true},
             {"ris-v6", "2026-12-16", false}};
@@ -519,6 +631,11 @@ TEST(AsPage, DirectoryTextIsEscapedEverywhere) {
   EXPECT_TRUE(has(picture(page), "<title>AS174 — " + escaped));
   EXPECT_TRUE(has(section(page, "providers"), "<td>" + escaped + "</td>"));
   EXPECT_TRUE(has(section(page, "routes"), "<td>" + escaped + "</td>"));
+  const std::string_view exchanges = section(page, "exchanges");
+  EXPECT_EQ(count(exchanges, "<td>" + escaped + "</td>"), 3u);
+  EXPECT_TRUE(has(exchanges, "<td>&lt;&gt;</td><td>" + escaped + "</td>"));
+  // Ill-formed UTF-8 in an exchange's text reaches the page repaired.
+  EXPECT_TRUE(has(exchanges, "<td>IX\xEF\xBF\xBD</td>"));
   EXPECT_TRUE(has(page, "RIPE NCC AS names of " + escaped + "."));
   EXPECT_TRUE(has(page, "Routes: RIS routing snapshot fetched 2026-12-17 (ris" +
                             escaped + ") and of 2026-12-16 (ris-v6)."));
@@ -561,7 +678,13 @@ TEST(AsPage, StaysWithinTenMegabytesAtEveryLimit) {
   p.has_vrps = true;
   p.routes.assign(kMaxListedAsRoutes, AsRoute{long_text, 1000000, long_text});
   p.routes_total = 2000000;
-  for (const char* source : {"ripe", "relationships", "ris-v4", "rpki"}) {
+  p.has_exchanges = true;
+  p.ports.assign(kMaxListedPorts,
+                 port_at(4000000000, long_text, long_text, long_text, long_text,
+                         1, true, false));
+  p.port_counts = {3000000, 1000000};
+  for (const char* source :
+       {"ripe", "relationships", "ris-v4", "rpki", "peeringdb-netixlan"}) {
     p.ages.push_back({source, huge, true});
     p.ages.push_back({source + huge, huge, false});
   }
@@ -574,6 +697,9 @@ TEST(AsPage, StaysWithinTenMegabytesAtEveryLimit) {
   EXPECT_EQ(count(section(page, "customers"), "<tr><td>"), 1000u);
   EXPECT_TRUE(has(page, ">and 999,000 more customers</p>"));
   EXPECT_TRUE(has(page, ">and 1,999,000 more routes</p>"));
+  EXPECT_EQ(count(section(page, "exchanges"), "<tr class=\"as-port-down\">"),
+            1000u);
+  EXPECT_TRUE(has(page, ">and 2,999,000 more ports</p>"));
   EXPECT_EQ(count(picture(page), "href=\"/as/"), 41u);
   // Long values are cut, never split inside an escape.
   EXPECT_TRUE(has(page, "&#34;\xE2\x80\xA6</td>"));
