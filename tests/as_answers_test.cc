@@ -1,7 +1,8 @@
 // The AS page's endpoints over real HTTP: the JSON document and the links'
-// CSV byte for byte for a small directory and for directories without
-// links or routes, the answers to paths and forms that name no AS, and a
-// client that leaves in the middle of a large answer stopping the work.
+// CSV byte for byte for a small directory, one with Internet exchanges and
+// directories without links or routes, the answers to paths and forms that name
+// no AS, and a client that leaves in the middle of a large answer stopping the
+// work.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -52,6 +53,7 @@ constexpr char kMiddleJson[] =
     {"prefix": "2001:db8::/32", "peers": 300, "rpki": "not-found"},
     {"prefix": "2001:db8:1::/48", "peers": 12, "rpki": "not-found"}
   ],
+  "exchanges": null,
   "sources": [
     {"source": "ris-v4", "date": "2026-12-16", "date_is": "data"},
     {"source": "relationships", "date": "2026-12-01", "date_is": "data"},
@@ -70,6 +72,7 @@ constexpr char kUnknownJson[] =
   "customers": [],
   "peer_networks": [],
   "routes": [],
+  "exchanges": null,
   "sources": [
     {"source": "ris-v4", "date": "2026-12-16", "date_is": "data"},
     {"source": "relationships", "date": "2026-12-01", "date_is": "data"},
@@ -88,7 +91,54 @@ constexpr char kRowAloneJson[] =
   "customers": null,
   "peer_networks": null,
   "routes": null,
+  "exchanges": null,
   "sources": []
+}
+)";
+
+// Its ports at Internet exchanges, where the directory holds them beside
+// its row and the sources' dates.
+constexpr char kExchangesJson[] =
+    R"({
+  "asn": 64500,
+  "row": {"asn": "AS64500", "name": "Middle \"Net\"", "type": "NSP", "location": "DE", "exchanges": 4},
+  "counts": null,
+  "providers": null,
+  "customers": null,
+  "peer_networks": null,
+  "routes": null,
+  "exchanges": [
+    {"id": 7, "name": "alps-IX", "city": "Z\u00fcrich", "country": "CH", "ports": [{"address": "198.51.100.7", "lan": 70, "speed": 400000, "route_server": true, "operational": true}]},
+    {"id": 4, "name": "Bay-IX", "city": "Oakland", "country": "US", "ports": [{"address": "203.0.113.9", "lan": 40, "speed": 10000, "route_server": true, "operational": true}, {"address": "203.0.113.10", "lan": 40, "speed": 10000, "route_server": false, "operational": true}, {"address": "2001:db8:4::10", "lan": 40, "speed": 10000, "route_server": false, "operational": true}, {"address": "203.0.113.77", "lan": 41, "speed": 0, "route_server": false, "operational": false}]},
+    {"id": 5, "name": "Bay-IX", "city": "", "country": "", "ports": [{"address": "2001:db8:5::1", "lan": 50, "speed": 2500, "route_server": false, "operational": true}]},
+    {"id": 3, "name": "Example-IX", "city": "Frankfurt", "country": "DE", "ports": [{"address": "192.0.2.7", "lan": 30, "speed": 100000, "route_server": true, "operational": true}]}
+  ],
+  "sources": [
+    {"source": "ris-v4", "date": "2026-12-16", "date_is": "data"},
+    {"source": "relationships", "date": "2026-12-01", "date_is": "data"},
+    {"source": "ripe", "date": "2026-12-17", "date_is": "fetched"},
+    {"source": "peeringdb-netixlan", "date": "2026-12-17", "date_is": "fetched"}
+  ]
+}
+)";
+
+// An AS without a port, in the same directory.
+constexpr char kNoPortJson[] =
+    R"({
+  "asn": 64520,
+  "row": {"asn": 64520, "name": "Side Twenty", "type": "NSP", "location": "JP", "exchanges": 0},
+  "counts": null,
+  "providers": null,
+  "customers": null,
+  "peer_networks": null,
+  "routes": null,
+  "exchanges": [],
+  "sources": [
+    {"source": "ris-v4", "date": "2026-12-16", "date_is": "data"},
+    {"source": "relationships", "date": "2026-12-01", "date_is": "data"},
+    {"source": "ripe", "date": "2026-12-17", "date_is": "fetched"},
+    {"source": "peeringdb-netixlan", "date": "2026-12-17", "date_is": "fetched"}
+  ]
 }
 )";
 
@@ -104,11 +154,15 @@ constexpr char kMiddleCsv[] =
     "peer_network,AS64521,,,\r\n";
 
 constexpr char kHeaderOnlyCsv[] = "relation,asn,name,type,location\r\n";
+constexpr char kExchangesHeaderCsv[] =
+    "relation,asn,name,type,location,exchanges\r\n";
 
 TEST(AsAnswers, JsonAndCsvByteForByte) {
   constexpr AsDirectoryShape kEvery{};
   constexpr AsDirectoryShape kRowAlone{false, false, false,
                                        false, false, false};
+  constexpr AsDirectoryShape kExchanges{false, false, false, true,
+                                        true,  false, true};
   struct Case {
     const char* shape_name;
     AsDirectoryShape shape;
@@ -129,6 +183,10 @@ TEST(AsAnswers, JsonAndCsvByteForByte) {
        kHeaderOnlyCsv, "AS4294967295_links.csv"},
       {"the asn table alone", kRowAlone, "64500", kRowAloneJson, kHeaderOnlyCsv,
        "AS64500_links.csv"},
+      {"exchanges", kExchanges, "64500", kExchangesJson, kExchangesHeaderCsv,
+       "AS64500_links.csv"},
+      {"exchanges, an AS without a port", kExchanges, "64520", kNoPortJson,
+       kExchangesHeaderCsv, "AS64520_links.csv"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.shape_name) + ", " + c.asn);
@@ -155,6 +213,15 @@ TEST(AsAnswers, JsonAndCsvByteForByte) {
     EXPECT_EQ(csv.header("Content-Disposition"),
               std::string("attachment;filename=") + c.file_name);
     EXPECT_EQ(csv.body, c.csv);
+
+    // The page shows the exchanges exactly where the document holds them.
+    HttpReply page =
+        request(console.port(), "GET", std::string("/as/") + c.asn);
+    ASSERT_EQ(page.status, 200);
+    EXPECT_EQ(
+        page.body.find("<section class=\"as-section\" id=\"exchanges\">") !=
+            std::string::npos,
+        c.shape.exchanges);
   }
 }
 

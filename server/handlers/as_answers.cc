@@ -139,6 +139,59 @@ void write_routes(AsWalk& walk, uint32_t asn, BodySink& sink) {
   array.close();
 }
 
+void append_exchange_head(std::string& out, const Exchange& exchange) {
+  out += "{\"id\": ";
+  append_number_text(out, exchange.id);
+  out += ", \"name\": ";
+  append_json_string(out, exchange.name);
+  out += ", \"city\": ";
+  append_json_string(out, exchange.city);
+  out += ", \"country\": ";
+  append_json_string(out, exchange.country);
+  out += ", \"ports\": [";
+}
+
+void append_port(std::string& out, const ExchangePort& port) {
+  out += "{\"address\": ";
+  append_json_string(out, port.address);
+  out += ", \"lan\": ";
+  append_number_text(out, port.lan);
+  out += ", \"speed\": ";
+  append_number_text(out, port.speed);
+  out += ", \"route_server\": ";
+  out += port.route_server ? "true" : "false";
+  out += ", \"operational\": ";
+  out += port.operational ? "true" : "false";
+  out += '}';
+}
+
+// One entry per exchange, its ports inside it: the walk hands each
+// exchange's ports on together, so an exchange closes when the next one
+// starts.
+void write_exchanges(AsWalk& walk, uint32_t asn, BodySink& sink) {
+  if (!walk.has_exchanges()) {
+    sink.text() += ",\n  \"exchanges\": null";
+    return;
+  }
+  ArrayMember array(sink, "exchanges");
+  bool open = false;
+  int64_t exchange_id = 0;
+  walk.walk_ports(asn, kEvery, [&](const AsPort& port) {
+    if (open && port.exchange.id == exchange_id) {
+      sink.text() += ", ";
+    } else {
+      if (open) sink.text() += "]}";
+      append_exchange_head(array.next_entry(), port.exchange);
+      open = true;
+      exchange_id = port.exchange.id;
+    }
+    append_port(sink.text(), port.port);
+    sink.pass_on();
+  });
+  if (open) sink.text() += "]}";
+  array.close();
+}
+
 void write_sources(AsWalk& walk, BodySink& sink) {
   ArrayMember array(sink, "sources");
   for (const DataAge& age : walk.ages()) {
@@ -175,6 +228,7 @@ void write_as_json(AsWalk& walk, uint32_t asn, BodySink& sink) {
   }
   write_relations(walk, asn, keys, sink);
   write_routes(walk, asn, sink);
+  write_exchanges(walk, asn, sink);
   write_sources(walk, sink);
   sink.text() += "\n}\n";
 }

@@ -19,6 +19,11 @@
 //     "routes": [
 //       {"prefix": "192.0.2.0/24", "peers": 120, "rpki": "valid"}
 //     ],
+//     "exchanges": [
+//       {"id": 1, "name": "Example-IX", "city": "Frankfurt", "country": "DE",
+//        "ports": [{"address": "192.0.2.7", "lan": 5, "speed": 100000,
+//                   "route_server": true, "operational": true}]}
+//     ],                                       <- one line an exchange
 //     "sources": [
 //       {"source": "ris-v4", "date": "2026-12-17", "date_is": "data"}
 //     ]
@@ -33,7 +38,13 @@
 // neighbour ordered by customer cone (largest first), then ASN; "source" is
 // the publisher's account of the link, null where it gives none; the routes
 // come IPv4 first, then IPv6, each in address order, "rpki" null where the
-// directory holds no state. "sources" names each downloaded source with the
+// directory holds no state. "exchanges" holds every port of the AS at an
+// Internet exchange, grouped by exchange in the page's order (exchange
+// name, id, then each port by LAN and address, IPv4 first); "name", "city"
+// and "country" are strings, "" where PeeringDB gives none, "speed" is in
+// Mbit/s (0 unknown), and a port not in service is still listed, with
+// "operational": false; "exchanges" is null where the directory has no
+// exchange tables. "sources" names each downloaded source with the
 // date of its data ("date_is": "data") or, where that is unknown, the day
 // it was fetched ("fetched"); "date" and "date_is" are null when neither
 // can be read, and the array is empty for a directory built from files.
