@@ -1,6 +1,7 @@
 // The AS page as rendered from what the directory knows about one AS: its
-// row, its picture, its three neighbour tables, its routes, the data's ages,
-// the lines for what a directory lacks, escaping and the page's size bound.
+// row, its picture, its three neighbour tables, its routes, its ports at
+// Internet exchanges, the data's ages, the lines for what a directory lacks,
+// escaping and the page's size bound.
 #include "page/as_page.h"
 
 #include <gtest/gtest.h>
