@@ -1,11 +1,25 @@
 #include "tests/as_directory.h"
 
-#include "tests/exchange_ports_fixture.h"
 #include "tests/fixture_db.h"
 #include "tests/links_fixture.h"
+#include "tests/peering_lan_fixture.h"
 #include "tests/route_fixture.h"
 
 namespace tessarin::testing {
+namespace {
+
+// The column the builder adds to `asn`: how many distinct exchanges the
+// row's ASN, however it is stored ("AS64500", "as64502", 64501), has a port
+// at.
+void add_exchanges_column(const std::filesystem::path& path) {
+  run_sql(path,
+          "ALTER TABLE asn ADD COLUMN exchanges; "
+          "UPDATE asn SET exchanges = (SELECT count(DISTINCT exchange) FROM "
+          "exchange_ports WHERE exchange_ports.asn = "
+          "CAST(ltrim(lower(asn.asn), 'as') AS INTEGER));");
+}
+
+}  // namespace
 
 void write_as_directory(const std::filesystem::path& path,
                         AsDirectoryShape shape) {
@@ -66,22 +80,23 @@ void write_as_directory(const std::filesystem::path& path,
                      {5, "Bay-IX", "", ""},
                      {7, "alps-IX", "Z\xC3\xBCrich", "CH"},
                      {9, "Other-IX", "Paris", "FR"}},
-                    {{3, 30, "192.0.2.0/26"},
-                     {4, 40, "203.0.113.0/26"},
-                     {4, 40, "2001:db8:4::/64"},
-                     {4, 41, "203.0.113.64/26"},
-                     {5, 50, "2001:db8:5::/64"},
-                     {7, 70, "198.51.100.0/24"},
-                     {9, 90, "192.0.2.64/26"}},
-                    {{3, 30, kMiddleAs, "192.0.2.7", 100000, true},
-                     {4, 41, kMiddleAs, "203.0.113.77", 0, false, false},
-                     {4, 40, kMiddleAs, "2001:db8:4::10", 10000},
-                     {4, 40, kMiddleAs, "203.0.113.10", 10000},
-                     {4, 40, kMiddleAs, "203.0.113.9", 10000, true},
-                     {5, 50, kMiddleAs, "2001:db8:5::1", 2500},
-                     {7, 70, kMiddleAs, "198.51.100.7", 400000, true},
-                     {3, 30, 64501, "192.0.2.8", 1000},
-                     {9, 90, 64501, "192.0.2.99", 1000}});
+                    {{"192.0.2.0/26", 30, 3},
+                     {"203.0.113.0/26", 40, 4},
+                     {"2001:db8:4::/64", 40, 4},
+                     {"203.0.113.64/26", 41, 4},
+                     {"2001:db8:5::/64", 50, 5},
+                     {"198.51.100.0/24", 70, 7},
+                     {"192.0.2.64/26", 90, 9}},
+                    {{"192.0.2.7", 30, 3, kMiddleAs, 100000, true},
+                     {"203.0.113.77", 41, 4, kMiddleAs, 0, false, false},
+                     {"2001:db8:4::10", 40, 4, kMiddleAs},
+                     {"203.0.113.10", 40, 4, kMiddleAs},
+                     {"203.0.113.9", 40, 4, kMiddleAs, 10000, true},
+                     {"2001:db8:5::1", 50, 5, kMiddleAs, 2500},
+                     {"198.51.100.7", 70, 7, kMiddleAs, 400000, true},
+                     {"192.0.2.8", 30, 3, 64501, 1000},
+                     {"192.0.2.99", 90, 9, 64501, 1000}});
+    add_exchanges_column(path);
   }
   if (shape.sources) {
     std::vector<SourceLine> sources = {

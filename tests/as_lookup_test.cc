@@ -15,9 +15,9 @@
 #include "lookups/as_profile.h"
 #include "tests/as_directory.h"
 #include "tests/console_process.h"
-#include "tests/exchange_ports_fixture.h"
 #include "tests/fixture_db.h"
 #include "tests/links_fixture.h"
+#include "tests/peering_lan_fixture.h"
 #include "tests/route_fixture.h"
 
 namespace tessarin::testing {
@@ -248,13 +248,19 @@ TEST(AsLookup, ListsAThousandOfEachAndCountsTheRest) {
   lines.push_back({64496, kMiddleAs});
   write_links(file, lines);
   write_routes(file, host_routes(1002, kMiddleAs, 1, 50), {true, true, true});
-  std::vector<PortLine> ports = ports_of(kMiddleAs, 1, 10, 1002);
-  ports.push_back({2, 20, kMiddleAs, "10.9.0.1"});
-  ports.push_back({2, 20, kMiddleAs, "10.9.0.2"});
-  ports.push_back({3, 30, kMiddleAs, "10.9.0.3"});
+  // 1,002 ports at A-IX, from 10.0.0.1 up; then three at B-IX and C-IX.
+  std::vector<PortLine> ports;
+  for (int i = 1; i <= 1002; ++i) {
+    ports.push_back(
+        {"10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256), 10,
+         1, kMiddleAs});
+  }
+  ports.push_back({"10.9.0.1", 20, 2, kMiddleAs});
+  ports.push_back({"10.9.0.2", 20, 2, kMiddleAs});
+  ports.push_back({"10.9.0.3", 30, 3, kMiddleAs});
   write_exchanges(
       file, {{1, "A-IX", "", ""}, {2, "B-IX", "", ""}, {3, "C-IX", "", ""}},
-      {{1, 10, "10.0.0.0/16"}, {2, 20, "10.9.0.0/24"}, {3, 30, "10.9.0.0/24"}},
+      {{"10.0.0.0/16", 10, 1}, {"10.9.0.0/24", 20, 2}, {"10.9.0.0/24", 30, 3}},
       ports);
 
   const AsProfile profile = look_up_as(kMiddleAs, file.string());
