@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/ip_prefix.h"
+#include "lookups/address_ranges.h"
 #include "lookups/directory.h"
 #include "lookups/exchange_facts.h"
 #include "lookups/route_lookup.h"
@@ -37,15 +38,6 @@ std::array<FirstRange, 3> family_ranges() {
   highest.fill(0xff);
   return {FirstRange{v4_first, v4_last}, FirstRange{lowest, below},
           FirstRange{above, highest}};
-}
-
-void bind_address(sqlite3* db, sqlite3_stmt* statement, int index,
-                  const Address16& address) {
-  // The ranges outlive every step of the statement they are bound to.
-  const int code =
-      sqlite3_bind_blob(statement, index, address.data(),
-                        static_cast<int>(address.size()), SQLITE_STATIC);
-  if (code != SQLITE_OK) fail_directory(db, code, "bind address");
 }
 
 // Resets a statement on every way out of a walk, what its visitor throws
