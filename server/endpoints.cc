@@ -14,6 +14,7 @@ constexpr Endpoint kEndpoints[] = {
     {"/as/<asn>", kGet, "as_page", as_page},
     {"/as_json/<asn>", kGet, "as_json", as_json},
     {"/export_links_csv", kPost, "export_links_csv", export_links_csv},
+    {"/assets/<folder>/<file>", kGet, "asset_file", asset_file},
 };
 
 }  // namespace

@@ -15,11 +15,13 @@
 namespace tessarin {
 
 // What a handler sees of its request: the method, the decoded path
-// parameters in pattern order and the form fields of the body.
+// parameters in pattern order, the form fields of the body and the
+// If-None-Match header's value (empty when absent).
 struct Call {
   std::string method;
   std::vector<std::string> params;
   FormFields form;
+  std::string if_none_match;
 };
 
 // How far a body writer runs before its answer starts (see Answer).

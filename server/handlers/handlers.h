@@ -45,6 +45,12 @@ Answer as_json(const Settings& settings, const Call& call);
 // plain text saying so.
 Answer export_links_csv(const Settings& settings, const Call& call);
 
+// "/assets/<folder>/<file>": the file of page/asset_files.h at that path,
+// with its media type, a strong ETag of its SHA-256 and a year's immutable
+// caching; 304 with no content when If-None-Match names the ETag, 404 and
+// the standard page for a path that names no file.
+Answer asset_file(const Settings& settings, const Call& call);
+
 }  // namespace tessarin
 
 #endif  // TESSARIN_SERVER_HANDLERS_HANDLERS_H_

@@ -95,7 +95,10 @@ void put_answer(Answer&& answer, httplib::Response& res,
     // The library writes its response's body from where it is; moving the
     // string hands it the handler's buffer itself.
     res.body = std::move(answer.body);
-    res.set_header("Content-Type", answer.content_type);
+    // A 304 carries no content, hence no content type.
+    if (answer.status != 304) {
+      res.set_header("Content-Type", answer.content_type);
+    }
     return;
   }
   auto parts = std::make_shared<BodyParts>(std::move(answer.more_body));

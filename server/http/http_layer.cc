@@ -75,6 +75,18 @@ std::optional<EndpointMatch> admit(const httplib::Request& req,
   return match;
 }
 
+// The values of every header line named `name`, joined as one list: several
+// lines of a list-valued field say the same as one (RFC 9110, 5.3).
+std::string list_header(const httplib::Request& req, const char* name) {
+  std::string list;
+  auto [first, end] = req.headers.equal_range(name);
+  for (auto it = first; it != end; ++it) {
+    if (!list.empty()) list += ", ";
+    list += it->second;
+  }
+  return list;
+}
+
 void serve(const httplib::Request& req, httplib::Response& res,
            std::span<const Endpoint> endpoints, const Settings& settings,
            const httplib::ContentReader* reader) {
@@ -93,7 +105,8 @@ void serve(const httplib::Request& req, httplib::Response& res,
   std::optional<EndpointMatch> match = admit(req, res, endpoints, settings);
   if (!match) return;
   if (!reader) form = form_of_read_body(req);
-  Call call{requested_method(req), std::move(match->params), std::move(form)};
+  Call call{requested_method(req), std::move(match->params), std::move(form),
+            list_header(req, "If-None-Match")};
   std::string_view handler_name = match->endpoint->handler_name;
   auto log_failure = [handler_name, line = request_line(req),
                       &settings](std::exception_ptr failure) {

@@ -2,6 +2,7 @@
 // field with the "IP" field chosen, the lines that say what each matched,
 // the origins' rows, and the ranges dialog opened from one of them.
 // browser test: also from localhost
+// browser test: also with the public hosts refused
 'use strict';
 
 const assert = require('node:assert/strict');

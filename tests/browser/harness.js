@@ -37,6 +37,11 @@ function cdnBody(file) {
 const FONT_HOSTS = new Set(['fonts.googleapis.com', 'fonts.gstatic.com']);
 const LOOPBACK_HOSTS = new Set(['127.0.0.1', 'localhost', '[::1]']);
 
+// run.sh's second pass sets PUBLIC_HOSTS=refused: every request that would
+// leave the machine then fails at once, as without a network, and the page
+// has to do with what the console serves itself.
+const PUBLIC_HOSTS_REFUSED = process.env.PUBLIC_HOSTS === 'refused';
+
 // A test takes a few seconds; a stuck one fails alone after this long.
 const TEST_TIMEOUT_MS = 45000;
 
@@ -49,7 +54,8 @@ const screenshotDir =
 
 // Requests to this machine go through untouched. Of those that would leave
 // it, the page's public assets come from the installed packages and the
-// fonts are left out; anything else is refused and remembered in `blocked`,
+// fonts are left out, unless PUBLIC_HOSTS_REFUSED, when they all fail as
+// without a network; anything else is refused and remembered in `blocked`,
 // which every test must find empty.
 async function routeOffline(context) {
   const blocked = [];
@@ -57,6 +63,12 @@ async function routeOffline(context) {
   await context.route(leavesMachine, (route) => {
     const url = new URL(route.request().url());
     const cdnFile = CDN_FILES[url.href];
+    const publicAsset = cdnFile || FONT_HOSTS.has(url.hostname);
+    if (!publicAsset) {
+      blocked.push(url.href);
+      return route.abort('blockedbyclient');
+    }
+    if (PUBLIC_HOSTS_REFUSED) return route.abort('internetdisconnected');
     if (cdnFile) {
       // The page asks for them with crossorigin="anonymous" so that their
       // integrity is checked, which needs an answer that allows CORS: the
@@ -69,16 +81,13 @@ async function routeOffline(context) {
         headers: {'Access-Control-Allow-Origin': '*'},
       });
     }
-    if (FONT_HOSTS.has(url.hostname)) {
-      const css = url.hostname === 'fonts.googleapis.com';
-      return route.fulfill({
-        status: 200,
-        contentType: css ? 'text/css' : 'font/woff2',
-        body: ''
-      });
-    }
-    blocked.push(url.href);
-    return route.abort('blockedbyclient');
+    // The fonts are left out: their stylesheet is empty.
+    const css = url.hostname === 'fonts.googleapis.com';
+    return route.fulfill({
+      status: 200,
+      contentType: css ? 'text/css' : 'font/woff2',
+      body: '',
+    });
   });
   return blocked;
 }
@@ -356,6 +365,7 @@ async function stopConsole(console) {
 module.exports = {
   CONSOLE_HOST,
   CONSOLE_URL,
+  PUBLIC_HOSTS_REFUSED,
   BOOTSTRAP_DIST,
   CDN_FILES,
   startConsole,

@@ -96,10 +96,10 @@ let work;
 let service;
 let consoleProcess;
 let session;
-// What the page is without hostile content: the scripts it carries, the
-// outside files one load fetches, and the element outline (tags and
-// attribute names outside the table body) after a search by name and after
-// one by an unknown field.
+// What the page is without hostile content: the scripts and event handler
+// attributes it carries, the outside files one load fetches, and the
+// element outline (tags and attribute names outside the table body) after
+// a search by name and after one by an unknown field.
 let plain;
 
 before(async () => {
@@ -114,7 +114,11 @@ before(async () => {
   const {page, seen} = await openPage();
   await page.goto('/');
   const facts = await pageFacts(page);
-  plain = {scripts: facts.scripts, assets: outsideRequests(seen)};
+  plain = {
+    scripts: facts.scripts,
+    handlers: facts.handlers.length,
+    assets: outsideRequests(seen),
+  };
   await postSearch(page, 'no such name', 'Name');
   plain.byName = (await pageFacts(page)).outline;
   await postSearch(page, 'no such name', 'Nothing');
@@ -181,14 +185,19 @@ function pageFacts(page) {
       frames: window.frames.length,
       scripts: document.scripts.length,
       // Elements with an event handler attribute, and whether each is the
-      // Ranges button of a row with only its onclick.
+      // Ranges button of a row with only its onclick, or a stylesheet link
+      // of the page's head with only the onerror that falls back to the
+      // console's copy.
       handlers:
           all.filter((e) => [...e.attributes].some((a) => /^on/i.test(a.name)))
-              .map(
-                  (e) => e.matches('tbody td:nth-child(5) > button') &&
-                      e.getAttributeNames()
-                              .filter((a) => /^on/i.test(a))
-                              .join() === 'onclick'),
+              .map((e) => {
+                const handlers =
+                    e.getAttributeNames().filter((a) => /^on/i.test(a)).join();
+                return (e.matches('tbody td:nth-child(5) > button') &&
+                        handlers === 'onclick') ||
+                    (e.matches('head > link[rel=stylesheet]') &&
+                     handlers === 'onerror');
+              }),
       outline: all.filter((e) => !e.closest('tbody')).map(outline),
       // Per body row: its cells' texts, and whether each cell is free of
       // elements but for the one Ranges button.
@@ -257,7 +266,7 @@ test('every column of every row shows its stored text literally', async () => {
       assert.deepEqual(rowTexts(row), storedTexts(ROWS[i]), message);
       assert.ok(row.every((cell) => cell.bare), message);
     });
-    assert.equal(facts.handlers.length, N);
+    assert.equal(facts.handlers.length, N + plain.handlers);
     assertStayed(seen, [PAGE_URL]);
     assert.deepEqual(seen.console, []);
   } finally {

@@ -27,13 +27,15 @@ function packageFile(file) {
   return fs.readFileSync(path.join(h.BOOTSTRAP_DIST, file));
 }
 
-// What the loaded page holds of Bootstrap: whether the stylesheet arrived,
-// whether the script bundle ran, and whether the dialog component works.
+// What the loaded page holds of Bootstrap: whether the stylesheet applies
+// (its palette is defined; a link whose copy failed to load after its
+// public file was refused still holds an empty sheet), and whether the
+// script bundle ran.
 function bootstrapState(page) {
   return page.evaluate(() => {
-    const link = document.querySelector('link[href*="bootstrap.min.css"]');
+    const root = getComputedStyle(document.documentElement);
     return {
-      stylesheet: link.sheet !== null,
+      stylesheet: root.getPropertyValue('--bs-blue').trim() === '#0d6efd',
       script: typeof window.bootstrap === 'object',
     };
   });
@@ -86,32 +88,65 @@ test('The browser runs the package files and the dialog works', async () => {
   }
 });
 
-test(
-    'The browser refuses Bootstrap files that differ by one byte', async () => {
-      const context =
-          await session.browser.newContext({baseURL: h.CONSOLE_URL});
-      const errors = [];
-      try {
-        await context.route((url) => url.hostname !== '127.0.0.1', (route) => {
-          const cdnFile = h.CDN_FILES[route.request().url()];
-          if (!cdnFile) return route.fulfill({status: 200, body: ''});
-          const bytes =
-              Buffer.concat([packageFile(cdnFile[0]), Buffer.from('\n')]);
-          return route.fulfill({
-            status: 200,
-            body: bytes,
-            contentType: cdnFile[1],
-            headers: {'Access-Control-Allow-Origin': '*'},
+// A public file that differs by one byte is refused; the page then falls
+// back to the console's copies, which the same hashes let through, and
+// with those refused too nothing of Bootstrap runs.
+const alteredCases = [
+  {
+    copies: 'served',
+    state: {stylesheet: true, script: true},
+    errors: [],
+  },
+  {
+    copies: 'refused',
+    state: {stylesheet: false, script: false},
+    // The page's own script then stops where it first needs Bootstrap.
+    errors: ['bootstrap is not defined'],
+  },
+];
+
+for (const c of alteredCases) {
+  test(
+      `The browser refuses Bootstrap files that differ by one byte, ` +
+          `the console's copies ${c.copies}`,
+      async () => {
+        const context =
+            await session.browser.newContext({baseURL: h.CONSOLE_URL});
+        const errors = [];
+        try {
+          await context.route(
+              (url) => url.hostname !== '127.0.0.1', (route) => {
+                const cdnFile = h.CDN_FILES[route.request().url()];
+                if (!cdnFile) return route.fulfill({status: 200, body: ''});
+                const bytes =
+                    Buffer.concat([packageFile(cdnFile[0]), Buffer.from('\n')]);
+                return route.fulfill({
+                  status: 200,
+                  body: bytes,
+                  contentType: cdnFile[1],
+                  headers: {'Access-Control-Allow-Origin': '*'},
+                });
+              });
+          if (c.copies === 'refused') {
+            await context.route(
+                '**/assets/bootstrap-5.3.0/**',
+                (route) => route.abort('connectionrefused'));
+          }
+          const page = await context.newPage();
+          page.on('pageerror', (error) => errors.push(error.message));
+          await page.goto('/');
+          // The stylesheet link turns to the console's copy in place, and
+          // holds a sheet once that has loaded or failed.
+          await page.waitForFunction(() => {
+            const link =
+                document.querySelector('link[href*="bootstrap.min.css"]');
+            return link.href.startsWith(location.origin + '/assets/') &&
+                link.sheet !== null;
           });
-        });
-        const page = await context.newPage();
-        page.on('pageerror', (error) => errors.push(error.message));
-        await page.goto('/');
-        assert.deepEqual(
-            await bootstrapState(page), {stylesheet: false, script: false});
-        // The page's own script then stops where it first needs Bootstrap.
-        assert.deepEqual(errors, ['bootstrap is not defined']);
-      } finally {
-        await context.close();
-      }
-    });
+          assert.deepEqual(await bootstrapState(page), c.state);
+          assert.deepEqual(errors, c.errors);
+        } finally {
+          await context.close();
+        }
+      });
+}

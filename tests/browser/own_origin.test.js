@@ -3,6 +3,7 @@
 // from elsewhere still opens it. Also the table export, whose form posts
 // the search on show to the console.
 // browser test: also from localhost
+// browser test: also with the public hosts refused
 'use strict';
 
 const assert = require('node:assert/strict');

@@ -1,6 +1,7 @@
 // The ranges dialog and the console log lines that its lookups write, driven
 // through the "Ranges" buttons of real directory rows.
 // browser test: also from localhost
+// browser test: also with the public hosts refused
 'use strict';
 
 const assert = require('node:assert/strict');

@@ -1,6 +1,7 @@
 // The ranges export form, which posts the dialog's raw ASN into a new tab,
 // and screenshots of the page with results and of the open dialog.
 // browser test: also from localhost
+// browser test: also with the public hosts refused
 'use strict';
 
 const assert = require('node:assert/strict');

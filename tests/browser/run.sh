@@ -19,6 +19,11 @@
 # http://localhost:35001 instead of http://127.0.0.1:35001 ($CONSOLE_HOST):
 # the console serves requests from both origins, and the browser reaches it
 # under either name.
+# A test file with the line "// browser test: also with the public hosts
+# refused" runs once more on the shared console with every request that
+# would leave the machine failing at once (PUBLIC_HOSTS=refused, see
+# harness.js): the page must work from the copies the console serves
+# itself. Its screenshots go to $SCREENSHOT_DIR/public-hosts-refused.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -79,6 +84,7 @@ fi
 shared_files=()
 own_console_files=()
 localhost_files=()
+refused_files=()
 for file in "${test_files[@]}"; do
   if grep -qxF '// browser test: own console' "$file"; then
     own_console_files+=("$file")
@@ -86,6 +92,10 @@ for file in "${test_files[@]}"; do
     shared_files+=("$file")
     if grep -qxF '// browser test: also from localhost' "$file"; then
       localhost_files+=("$file")
+    fi
+    if grep -qxF '// browser test: also with the public hosts refused' \
+        "$file"; then
+      refused_files+=("$file")
     fi
   fi
 done
@@ -142,6 +152,14 @@ node --test "${shared_files[@]}" || status=$?
 if ((${#localhost_files[@]})); then
   echo "# again with the page at http://localhost:$port"
   CONSOLE_HOST=localhost node --test "${localhost_files[@]}" || status=$?
+fi
+if ((${#refused_files[@]})); then
+  refused_shots="$SCREENSHOT_DIR/public-hosts-refused"
+  mkdir -p "$refused_shots"
+  echo "# again with every host outside this machine refused" \
+    "(screenshots: $refused_shots)"
+  PUBLIC_HOSTS=refused SCREENSHOT_DIR=$refused_shots \
+    node --test "${refused_files[@]}" || status=$?
 fi
 if ((${#own_console_files[@]})); then
   stop "$console_pid" INT ||

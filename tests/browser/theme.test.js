@@ -1,6 +1,7 @@
 // The page's theme as the browser computes it, one element for each kind of
 // rule: a palette property, colours, gradients over Bootstrap's backgrounds,
 // the one !important colour, the animations and fixed sizes.
+// browser test: also with the public hosts refused
 'use strict';
 
 const assert = require('node:assert/strict');

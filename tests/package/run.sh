@@ -142,6 +142,16 @@ answer=$(curl -sS --max-time 20 -d 'search_term=no-such-network&search_by=Name' 
 status=$(curl -sS --max-time 20 -o /dev/null -w '%{http_code}' \
   -H 'Host: rebound.example' "http://127.0.0.1:$port/")
 [[ $status == 403 ]] || fail "a foreign Host got $status, not 403"
+# The page's framework and fonts are compiled into the packaged program,
+# which serves them from a folder that holds nothing else, byte for byte as
+# vendored (the licences stay in the source tree and this copyright file).
+assets="$(dirname "$0")/../../page/assets"
+while read -r hash file; do
+  [[ $file == *LICENSE ]] && continue
+  served=$(curl -sS --max-time 20 "http://127.0.0.1:$port/assets/$file" |
+    sha256sum)
+  [[ ${served%% *} == "$hash" ]] || fail "/assets/$file is not the vendored file"
+done <"$assets/SHA256SUMS"
 
 wait_for 5 test -s "$work/opened" || true
 [[ $(cat "$work/opened" 2>/dev/null) == "http://127.0.0.1:$port" ]] ||
