@@ -46,6 +46,13 @@ class ExchangeTable {
   std::span<const int64_t> members_at(const Address16& address,
                                       uint32_t id) const;
 
+  // The slot members_at reads first for `address`, asked of the processor
+  // ahead of time for a batch of terms.
+  void prefetch_ports(const Address16& address) const {
+    __builtin_prefetch(
+        &port_slots_[port_home(key_of(address), port_slots_.size() - 1)]);
+  }
+
   // Calls visit(id) with each LAN prefix of the term's family inside
   // `term` (longer than it), in address order, then length, then LAN id.
   template <typename Visit>

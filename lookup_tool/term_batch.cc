@@ -19,7 +19,7 @@ void TermBatch::add(std::string_view text, const IpPrefix& term) {
   if (text.size() > kLongestText) {
     // Not a term parse_ip_prefix reads; answered on its own all the same.
     answer();
-    write(text, term, routes_.covering(term));
+    write(text, term, routes_.covering(term), exchanges_.holding(term));
     return;
   }
   Pending& pending = pending_[count_++];
@@ -42,13 +42,29 @@ void TermBatch::answer() {
   for (const Pending& pending : batch) {
     if (pending.route != kNoRoute) routes_.prefetch_contents(pending.route);
   }
+  // The LANs' search runs in memory the processor keeps close; a port's
+  // members are a hash away, asked for ahead like the routes.
+  for (Pending& pending : batch) {
+    pending.lan = exchanges_.holding(pending.term);
+    if (pending.lan != kNoLan) exchanges_.prefetch_ports(pending.term.first);
+  }
   for (const Pending& pending : batch) {
+    if (pending.lan != kNoLan) {
+      for (const int64_t asn : members(pending.term, pending.lan)) {
+        tails_.prefetch_slot(asn);
+      }
+    }
     if (pending.route == kNoRoute) continue;
     for (const StoredOrigin& origin : routes_.origins(pending.route)) {
       tails_.prefetch_slot(origin.asn);
     }
   }
   for (const Pending& pending : batch) {
+    if (pending.lan != kNoLan) {
+      for (const int64_t asn : members(pending.term, pending.lan)) {
+        tails_.prefetch_text(asn);
+      }
+    }
     if (pending.route == kNoRoute) continue;
     for (const StoredOrigin& origin : routes_.origins(pending.route)) {
       tails_.prefetch_text(origin.asn);
@@ -57,14 +73,14 @@ void TermBatch::answer() {
   // Emptied first: what follows may throw, and a batch is answered once.
   count_ = 0;
   for (const Pending& pending : batch) {
-    write(pending.view(), pending.term, pending.route);
+    write(pending.view(), pending.term, pending.route, pending.lan);
   }
 }
 
 void TermBatch::write(std::string_view text, const IpPrefix& term,
-                      uint32_t covering) {
+                      uint32_t covering, uint32_t lan) {
   // The LANs go first, as in the console's export.
-  bool touched = !exchanges_.empty() && append_lans(text, term);
+  bool touched = !exchanges_.empty() && append_lans(text, term, lan);
   if (covering != kNoRoute) {
     append_route(text, covering);
     touched = true;
@@ -89,17 +105,20 @@ void TermBatch::append_route(std::string_view text, uint32_t id) {
   }
 }
 
-bool TermBatch::append_lans(std::string_view text, const IpPrefix& term) {
+std::span<const int64_t> TermBatch::members(const IpPrefix& term,
+                                            uint32_t holding) const {
+  if (!term.is_address && term.bits != 128) return {};
+  return exchanges_.members_at(term.first, holding);
+}
+
+bool TermBatch::append_lans(std::string_view text, const IpPrefix& term,
+                            uint32_t holding) {
   bool met = false;
-  const uint32_t holding = exchanges_.holding(term);
   if (holding != kNoLan) {
     met = true;
     const std::string_view prefix = exchanges_.prefix(holding);
     const std::string_view name = exchanges_.exchange_name(holding);
-    std::span<const int64_t> members;
-    if (term.is_address || term.bits == 128) {
-      members = exchanges_.members_at(term.first, holding);
-    }
+    const std::span<const int64_t> members = this->members(term, holding);
     for (const int64_t asn : members) {
       append_lan_record(output_.text(), text, prefix, name, tails_.of(asn));
     }

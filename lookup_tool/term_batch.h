@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "base/ip_prefix.h"
@@ -44,15 +45,22 @@ class TermBatch {
   struct Pending {
     IpPrefix term;
     uint32_t route = kNoRoute;
+    uint32_t lan = kNoLan;  // the LAN prefix holding it
     uint8_t size = 0;
     char text[kLongestText];
     std::string_view view() const { return {text, size}; }
   };
 
-  void write(std::string_view text, const IpPrefix& term, uint32_t covering);
+  void write(std::string_view text, const IpPrefix& term, uint32_t covering,
+             uint32_t lan);
   void append_route(std::string_view text, uint32_t id);
-  // Appends the records of the peering LANs `term` meets; false when none.
-  bool append_lans(std::string_view text, const IpPrefix& term);
+  // Appends the records of the peering LANs `term` meets, `holding` the one
+  // holding it; false when none.
+  bool append_lans(std::string_view text, const IpPrefix& term,
+                   uint32_t holding);
+  // The members whose port `term` is, on LAN prefix `holding`.
+  std::span<const int64_t> members(const IpPrefix& term,
+                                   uint32_t holding) const;
 
   const RouteTable& routes_;
   const ExchangeTable& exchanges_;
