@@ -18,7 +18,7 @@ Prints a table and, with --results, keeps it as the section "Internet
 exchange answers" of that file, leaving the rest of the file as it is.
 
 usage: exchange_answers.py BUILD_DIR DB [--runs N] [--addresses N]
-                           [--results FILE]
+                           [--results FILE] [--only pages,tool]
 """
 import argparse
 import http.client
@@ -154,15 +154,20 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--addresses", type=int, default=1000000)
     parser.add_argument("--results")
+    parser.add_argument("--only", default="pages,tool")
     args = parser.parse_args()
+    only = args.only.split(",")
     build, db = os.path.abspath(args.build), os.path.abspath(args.db)
     rng = random.Random(64496)
     ports = port_addresses(db)
-    rows, named = pages(build, db, args.runs, rng, ports)
-    with tempfile.TemporaryDirectory() as folder:
-        tool_rows, lan_records, console_runs = lookups(
-            build, db, args.runs, args.addresses, rng, ports, folder)
-    rows += tool_rows
+    rows, named, lan_records, console_runs = [], 0, 0, 0
+    if "pages" in only:
+        rows, named = pages(build, db, args.runs, rng, ports)
+    if "tool" in only:
+        with tempfile.TemporaryDirectory() as folder:
+            tool_rows, lan_records, console_runs = lookups(
+                build, db, args.runs, args.addresses, rng, ports, folder)
+        rows += tool_rows
     report = table(rows, "Measured")
     notes = (
         "- Directory: bench/address_search's (120,000 ASNs, 1.1 million IPv4 "
