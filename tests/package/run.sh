@@ -188,8 +188,8 @@ looked_up=$(printf '1.1.1.1\nnot-an-address\n' |
     2>"$work/lookup.err") || lookup_status=$?
 ((lookup_status == 1)) ||
   fail "tessarin-lookup ended with status $lookup_status, not 1"
-record='1.1.1.1,1.1.1.0/24,300,,AS13335,"CLOUDFLARENET - Cloudflare, Inc.",'
-[[ $looked_up == "query,prefix,peers,rpki,asn,name,"*$'\r\n'"$record"* ]] ||
+record='1.1.1.1,1.1.1.0/24,300,,,AS13335,"CLOUDFLARENET - Cloudflare, Inc.",'
+[[ $looked_up == "query,prefix,peers,rpki,exchange,asn,name,"*$'\r\n'"$record"* ]] ||
   fail "tessarin-lookup wrote: $looked_up"
 [[ $(<"$work/lookup.err") == *"standard input:2: not an IP address"* ]] ||
   fail "tessarin-lookup reported: $(<"$work/lookup.err")"
