@@ -22,6 +22,14 @@ struct FinalizeStatement {
 };
 using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
 
+// Resets a statement when it goes out of scope, on every way out of a walk
+// (what its visitor throws included), so that no cursor is left holding a
+// page of a table once the walk is over.
+struct ResetStatement {
+  sqlite3_stmt* statement;
+  ~ResetStatement() { sqlite3_reset(statement); }
+};
+
 // `sql` prepared on `db`; null when the engine refuses, with the reason left
 // on `db`.
 inline Statement prepare(sqlite3* db, std::string_view sql) {

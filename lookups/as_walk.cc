@@ -40,13 +40,6 @@ std::array<FirstRange, 3> family_ranges() {
           FirstRange{above, highest}};
 }
 
-// Resets a statement on every way out of a walk, what its visitor throws
-// included, so that no cursor is left open once the walk is over.
-struct ResetAfter {
-  sqlite3_stmt* statement;
-  ~ResetAfter() { sqlite3_reset(statement); }
-};
-
 }  // namespace
 
 AsWalk::AsWalk(const std::string& db_file)
@@ -106,7 +99,7 @@ uint64_t AsWalk::walk_neighbours(
       code != SQLITE_OK) {
     fail_directory(db, code, "bind relation");
   }
-  ResetAfter reset_after{statement};
+  ResetStatement reset_after{statement};
   uint64_t total = 0;
   Neighbour neighbour;
   while (step_directory(db, statement, "read links")) {
@@ -135,7 +128,7 @@ uint64_t AsWalk::walk_routes(uint32_t asn, uint64_t listed,
                 "ORDER BY first, bits");
   }
   sqlite3_stmt* statement = routes_.get();
-  ResetAfter reset_after{statement};
+  ResetStatement reset_after{statement};
   static const std::array<FirstRange, 3> kRanges = family_ranges();
   uint64_t total = 0;
   AsRoute route;
@@ -178,7 +171,7 @@ PortCounts AsWalk::walk_ports(uint32_t asn, uint64_t listed,
   sqlite3_stmt* statement = ports_.get();
   sqlite3_reset(statement);
   bind_number(db, statement, 1, asn);
-  ResetAfter reset_after{statement};
+  ResetStatement reset_after{statement};
   AsPort port;
   int64_t last_exchange = 0;
   while (step_directory(db, statement, "read exchange ports")) {

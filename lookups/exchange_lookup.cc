@@ -15,13 +15,6 @@ constexpr const char* kLanColumns =
     "e.country FROM exchange_prefixes p LEFT JOIN exchanges e ON e.id = "
     "p.exchange ";
 
-// Reset on every way out, a throwing visitor included, so that no
-// statement holds a page of a table once its walk is over.
-struct ResetOnExit {
-  sqlite3_stmt* statement;
-  ~ResetOnExit() { sqlite3_reset(statement); }
-};
-
 bool full_length(const IpPrefix& term) {
   return term.is_address || term.bits == 128;
 }
@@ -73,7 +66,7 @@ void ExchangeLookup::read_lan(sqlite3_stmt* statement, PeeringLan& lan) {
 std::optional<PeeringLan> ExchangeLookup::holding(const IpPrefix& term) {
   const int shortest = shortest_covering_bits(term.is_v4);
   sqlite3_stmt* statement = at_.get();
-  ResetOnExit reset_on_exit{statement};
+  ResetStatement reset_on_exit{statement};
   for (int bits : lengths_) {
     if (bits > term.bits) continue;
     if (bits < shortest) break;
@@ -93,7 +86,7 @@ void ExchangeLookup::visit_ports(
     const Address16& address, int64_t lan,
     const std::function<bool(const ExchangePort&)>& visit) {
   sqlite3_stmt* statement = ports_.get();
-  ResetOnExit reset_on_exit{statement};
+  ResetStatement reset_on_exit{statement};
   sqlite3_reset(statement);
   bind_address(db_, statement, 1, address);
   if (const int code = sqlite3_bind_int64(statement, 2, lan);
@@ -115,7 +108,7 @@ void ExchangeLookup::visit_ports(
 void ExchangeLookup::visit_inside(
     const IpPrefix& term, const std::function<bool(const PeeringLan&)>& visit) {
   sqlite3_stmt* statement = inside_.get();
-  ResetOnExit reset_on_exit{statement};
+  ResetStatement reset_on_exit{statement};
   PeeringLan lan;
   for (const auto& [low, high] : ranges_inside(term)) {
     sqlite3_reset(statement);
@@ -131,7 +124,7 @@ void ExchangeLookup::visit_inside(
 
 size_t ExchangeLookup::count_inside(const IpPrefix& term) {
   sqlite3_stmt* statement = count_.get();
-  ResetOnExit reset_on_exit{statement};
+  ResetStatement reset_on_exit{statement};
   size_t count = 0;
   for (const auto& [low, high] : ranges_inside(term)) {
     sqlite3_reset(statement);

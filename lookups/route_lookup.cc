@@ -178,12 +178,7 @@ void RouteLookup::visit_inside(
     const IpPrefix& term,
     const std::function<bool(const AnnouncedRoute&)>& visit) {
   sqlite3_stmt* statement = inside_statement();
-  // Reset on every way out, a throwing `visit` included, so that the
-  // statement holds no page of the table once the walk is over.
-  struct ResetOnExit {
-    sqlite3_stmt* statement;
-    ~ResetOnExit() { sqlite3_reset(statement); }
-  } reset_on_exit{statement};
+  ResetStatement reset_on_exit{statement};
   AnnouncedRoute route;
   for (const auto& [low, high] : ranges_inside(term)) {
     sqlite3_reset(statement);
