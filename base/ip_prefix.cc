@@ -10,11 +10,6 @@ namespace {
 
 constexpr Address16 kMappedHead = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
 
-bool in_ipv4_space(const Address16& address) {
-  return std::equal(kMappedHead.begin(), kMappedHead.begin() + 12,
-                    address.begin());
-}
-
 // 1 to 3 ASCII digits and nothing else, so that no sign, blank or
 // overlong number slips through; -1 otherwise.
 int read_length(std::string_view digits) {
@@ -28,6 +23,11 @@ int read_length(std::string_view digits) {
 }
 
 }  // namespace
+
+bool in_ipv4_space(const Address16& address) {
+  return std::equal(kMappedHead.begin(), kMappedHead.begin() + 12,
+                    address.begin());
+}
 
 IpPrefix prefix_of(const Address16& address, int bits) {
   IpPrefix prefix;

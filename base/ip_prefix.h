@@ -30,6 +30,15 @@ struct IpPrefix {
   int length() const { return is_v4 ? bits - kIpv4MappedBits : bits; }
 };
 
+// True when `address` lies in ::ffff:0:0/96, where IPv4 lives.
+bool in_ipv4_space(const Address16& address);
+
+// True when `prefix` is one address: written without a length, or with the
+// full length of its family (/32, /128).
+inline bool is_one_address(const IpPrefix& prefix) {
+  return prefix.is_address || prefix.bits == 128;
+}
+
 // The prefix of `bits` bits (0 to 128) that holds `address`.
 IpPrefix prefix_of(const Address16& address, int bits);
 

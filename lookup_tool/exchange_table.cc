@@ -1,5 +1,6 @@
 #include "lookup_tool/exchange_table.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/sqlite_handles.h"
@@ -18,37 +19,7 @@ Address16 column_address(sqlite3_stmt* statement, int column) {
   return address;
 }
 
-Address16 address_from(uint64_t high, uint64_t low) {
-  Address16 address{};
-  for (int i = 7; i >= 0; --i, high >>= 8) {
-    address[static_cast<size_t>(i)] = static_cast<unsigned char>(high);
-  }
-  for (int i = 15; i >= 8; --i, low >>= 8) {
-    address[static_cast<size_t>(i)] = static_cast<unsigned char>(low);
-  }
-  return address;
-}
-
-bool is_v4_prefix(const Address16& first, int bits) {
-  static constexpr unsigned char kMapped[12] = {0, 0, 0, 0, 0,    0,
-                                                0, 0, 0, 0, 0xff, 0xff};
-  return bits >= kIpv4MappedBits &&
-         std::memcmp(first.data(), kMapped, sizeof kMapped) == 0;
-}
-
 }  // namespace
-
-ExchangeTable::Key ExchangeTable::key_of(const Address16& address) {
-  uint64_t high = 0;
-  uint64_t low = 0;
-  for (int i = 0; i < 8; ++i) high = high << 8 | address[i];
-  for (int i = 8; i < 16; ++i) low = low << 8 | address[i];
-  return {high, low};
-}
-
-Address16 ExchangeTable::address_of(const Key& key) {
-  return address_from(key.first, key.second);
-}
 
 ExchangeTable::ExchangeTable(sqlite3* db) {
   if (!has_exchange_tables(db)) return;
@@ -62,9 +33,10 @@ ExchangeTable::ExchangeTable(sqlite3* db) {
     lan.prefix = column_string(lans.get(), 0);
     const Address16 first = column_address(lans.get(), 1);
     lan.bits = sqlite3_column_int(lans.get(), 2);
-    lan.first = key_of(first);
-    lan.last = key_of(prefix_of(first, lan.bits).last);
-    lan.is_v4 = is_v4_prefix(first, lan.bits);
+    lan.first = v6_key(first);
+    lan.last = v6_key(prefix_of(first, lan.bits).last);
+    lan.is_v4 = lan.bits >= kIpv4MappedBits && in_ipv4_space(first);
+    mark_blocks(first, lan.bits, lan.is_v4);
     lan.lan = sqlite3_column_int64(lans.get(), 3);
     lan.exchange_name = column_string(lans.get(), 4);
     firsts_.push_back(lan.first);
@@ -74,42 +46,34 @@ ExchangeTable::ExchangeTable(sqlite3* db) {
       db,
       "SELECT first, lan, asn FROM exchange_ports ORDER BY first, lan, asn");
   while (step_directory(db, ports.get(), "read exchange ports")) {
-    ports_.push_back({key_of(column_address(ports.get(), 0)),
+    ports_.push_back({v6_key(column_address(ports.get(), 0)),
                       sqlite3_column_int64(ports.get(), 1),
                       sqlite3_column_int64(ports.get(), 2)});
     members_.push_back(ports_.back().asn);
   }
   link_parents();
-  mark_blocks();
   index_ports();
 }
 
-void ExchangeTable::mark_blocks() {
-  for (const Lan& lan : lans_) {
-    const Address16 first = address_of(lan.first);
-    if (lan.is_v4) {
-      const int length = lan.bits - kIpv4MappedBits;
-      if (length < kBlockBits) {
-        // Every block the prefix spans.
-        const size_t start = size_t{first[12]} << 8 | first[13];
-        const size_t count = size_t{1} << (kBlockBits - length);
-        for (size_t block = start; block < start + count; ++block) {
-          v4_blocks_[block] = true;
-        }
-      } else {
-        v4_blocks_[size_t{first[12]} << 8 | first[13]] = true;
-      }
-    } else if (lan.bits < 32) {
-      v6_blocks_.assign(v6_blocks_.size(), true);
-    } else {
-      v6_blocks_[v6_block(first)] = true;
+void ExchangeTable::mark_blocks(const Address16& first, int bits, bool is_v4) {
+  if (is_v4) {
+    // Every /16 the prefix spans.
+    const int length = bits - kIpv4MappedBits;
+    const size_t start = v4_block(first);
+    const size_t count = size_t{1} << std::max(kBlockBits - length, 0);
+    for (size_t block = start; block < start + count; ++block) {
+      v4_blocks_[block] = true;
     }
+  } else if (bits < 32) {
+    v6_blocks_.assign(v6_blocks_.size(), true);
+  } else {
+    v6_blocks_[v6_block(first)] = true;
   }
 }
 
-size_t ExchangeTable::port_home(const Key& key, size_t mask) {
-  return static_cast<size_t>((key.first * 0x9E3779B97F4A7C15ULL) ^
-                             (key.second * 0xC2B2AE3D27D4EB4FULL)) >>
+size_t ExchangeTable::port_home(const V6Key& key, size_t mask) {
+  return static_cast<size_t>((key.high * 0x9E3779B97F4A7C15ULL) ^
+                             (key.low * 0xC2B2AE3D27D4EB4FULL)) >>
              17 &
          mask;
 }
@@ -147,8 +111,8 @@ void ExchangeTable::link_parents() {
 }
 
 uint32_t ExchangeTable::search(const IpPrefix& term) const {
-  const Key first = key_of(term.first);
-  const Key last = key_of(term.last);
+  const V6Key first = v6_key(term.first);
+  const V6Key last = v6_key(term.last);
   // The prefixes holding the term all start at or below it; the last
   // prefix starting there either holds it or lies inside one that does.
   const auto after = std::upper_bound(firsts_.begin(), firsts_.end(), first);
@@ -172,7 +136,7 @@ uint32_t ExchangeTable::search(const IpPrefix& term) const {
 
 std::span<const int64_t> ExchangeTable::members_at(const Address16& address,
                                                    uint32_t id) const {
-  const Key first = key_of(address);
+  const V6Key first = v6_key(address);
   const int64_t lan = lans_[id].lan;
   const size_t mask = port_slots_.size() - 1;
   for (size_t slot = port_home(first, mask); port_slots_[slot] != kNoLan;

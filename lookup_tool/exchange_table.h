@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/ip_prefix.h"
+#include "lookup_tool/prefix_family.h"
 
 namespace tessarin::lookup_tool {
 
@@ -50,7 +51,7 @@ class ExchangeTable {
   // ahead of time for a batch of terms.
   void prefetch_ports(const Address16& address) const {
     __builtin_prefetch(
-        &port_slots_[port_home(key_of(address), port_slots_.size() - 1)]);
+        &port_slots_[port_home(v6_key(address), port_slots_.size() - 1)]);
   }
 
   // Calls visit(id) with each LAN prefix of the term's family inside
@@ -65,15 +66,13 @@ class ExchangeTable {
   }
 
  private:
-  // An address as two numbers, so that the searches compare integers.
-  using Key = std::pair<uint64_t, uint64_t>;
-  static Key key_of(const Address16& address);
-  static Address16 address_of(const Key& key);
-  static size_t port_home(const Key& key, size_t mask);
+  // Addresses are compared as the one 128-bit number of their 16-byte
+  // form, IPv4 among them (V6Key).
+  static size_t port_home(const V6Key& key, size_t mask);
 
   struct Lan {
-    Key first;
-    Key last;
+    V6Key first;
+    V6Key last;
     int bits = 0;
     bool is_v4 = false;
     int64_t lan = 0;
@@ -83,13 +82,13 @@ class ExchangeTable {
     std::string exchange_name;
   };
   struct Port {
-    Key first;
+    V6Key first;
     int64_t lan;
     int64_t asn;
   };
 
   void link_parents();
-  void mark_blocks();
+  void mark_blocks(const Address16& first, int bits, bool is_v4);
   void index_ports();
   uint32_t search(const IpPrefix& term) const;
 
@@ -99,8 +98,8 @@ class ExchangeTable {
   // sets them all). A clear bit means no LAN holds the term; a set one that
   // the search must look.
   static constexpr int kBlockBits = 16;
-  static size_t v4_block(const IpPrefix& term) {
-    return size_t{term.first[12]} << 8 | term.first[13];
+  static size_t v4_block(const Address16& first) {
+    return size_t{first[12]} << 8 | first[13];
   }
   static size_t v6_block(const Address16& first) {
     const uint32_t top = uint32_t{first[0]} << 24 | uint32_t{first[1]} << 16 |
@@ -110,14 +109,14 @@ class ExchangeTable {
   // A LAN holding the term holds its first address, whose block's bit it
   // has set.
   bool may_hold(const IpPrefix& term) const {
-    return term.is_v4 ? v4_blocks_[v4_block(term)]
+    return term.is_v4 ? v4_blocks_[v4_block(term.first)]
                       : v6_blocks_[v6_block(term.first)];
   }
 
   // Sorted by first, then bits, then LAN id; `firsts` the same firsts
   // alone, for the search.
   std::vector<Lan> lans_;
-  std::vector<Key> firsts_;
+  std::vector<V6Key> firsts_;
   // Sorted by first, then LAN id, then ASN; the ASNs alone beside them.
   std::vector<Port> ports_;
   std::vector<int64_t> members_;
@@ -130,8 +129,8 @@ class ExchangeTable {
 
 template <typename Visit>
 void ExchangeTable::visit_inside(const IpPrefix& term, Visit&& visit) const {
-  const Key low = key_of(term.first);
-  const Key high = key_of(term.last);
+  const V6Key low = v6_key(term.first);
+  const V6Key high = v6_key(term.last);
   for (size_t id = static_cast<size_t>(
            std::lower_bound(firsts_.begin(), firsts_.end(), low) -
            firsts_.begin());

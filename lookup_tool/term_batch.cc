@@ -19,7 +19,9 @@ void TermBatch::add(std::string_view text, const IpPrefix& term) {
   if (text.size() > kLongestText) {
     // Not a term parse_ip_prefix reads; answered on its own all the same.
     answer();
-    write(text, term, routes_.covering(term), exchanges_.holding(term));
+    const uint32_t lan = exchanges_.holding(term);
+    write(text, term, routes_.covering(term), lan,
+          lan == kNoLan ? std::span<const int64_t>() : members(term, lan));
     return;
   }
   Pending& pending = pending_[count_++];
@@ -46,13 +48,13 @@ void TermBatch::answer() {
   // members are a hash away, asked for ahead like the routes.
   for (Pending& pending : batch) {
     pending.lan = exchanges_.holding(pending.term);
+    pending.members = {};
     if (pending.lan != kNoLan) exchanges_.prefetch_ports(pending.term.first);
   }
-  for (const Pending& pending : batch) {
+  for (Pending& pending : batch) {
     if (pending.lan != kNoLan) {
-      for (const int64_t asn : members(pending.term, pending.lan)) {
-        tails_.prefetch_slot(asn);
-      }
+      pending.members = members(pending.term, pending.lan);
+      for (const int64_t asn : pending.members) tails_.prefetch_slot(asn);
     }
     if (pending.route == kNoRoute) continue;
     for (const StoredOrigin& origin : routes_.origins(pending.route)) {
@@ -60,11 +62,7 @@ void TermBatch::answer() {
     }
   }
   for (const Pending& pending : batch) {
-    if (pending.lan != kNoLan) {
-      for (const int64_t asn : members(pending.term, pending.lan)) {
-        tails_.prefetch_text(asn);
-      }
-    }
+    for (const int64_t asn : pending.members) tails_.prefetch_text(asn);
     if (pending.route == kNoRoute) continue;
     for (const StoredOrigin& origin : routes_.origins(pending.route)) {
       tails_.prefetch_text(origin.asn);
@@ -73,14 +71,16 @@ void TermBatch::answer() {
   // Emptied first: what follows may throw, and a batch is answered once.
   count_ = 0;
   for (const Pending& pending : batch) {
-    write(pending.view(), pending.term, pending.route, pending.lan);
+    write(pending.view(), pending.term, pending.route, pending.lan,
+          pending.members);
   }
 }
 
 void TermBatch::write(std::string_view text, const IpPrefix& term,
-                      uint32_t covering, uint32_t lan) {
+                      uint32_t covering, uint32_t lan,
+                      std::span<const int64_t> members) {
   // The LANs go first, as in the console's export.
-  bool touched = !exchanges_.empty() && append_lans(text, term, lan);
+  bool touched = !exchanges_.empty() && append_lans(text, term, lan, members);
   if (covering != kNoRoute) {
     append_route(text, covering);
     touched = true;
@@ -107,18 +107,18 @@ void TermBatch::append_route(std::string_view text, uint32_t id) {
 
 std::span<const int64_t> TermBatch::members(const IpPrefix& term,
                                             uint32_t holding) const {
-  if (!term.is_address && term.bits != 128) return {};
+  if (!is_one_address(term)) return {};
   return exchanges_.members_at(term.first, holding);
 }
 
 bool TermBatch::append_lans(std::string_view text, const IpPrefix& term,
-                            uint32_t holding) {
+                            uint32_t holding,
+                            std::span<const int64_t> members) {
   bool met = false;
   if (holding != kNoLan) {
     met = true;
     const std::string_view prefix = exchanges_.prefix(holding);
     const std::string_view name = exchanges_.exchange_name(holding);
-    const std::span<const int64_t> members = this->members(term, holding);
     for (const int64_t asn : members) {
       append_lan_record(output_.text(), text, prefix, name, tails_.of(asn));
     }

@@ -45,19 +45,20 @@ class TermBatch {
   struct Pending {
     IpPrefix term;
     uint32_t route = kNoRoute;
-    uint32_t lan = kNoLan;  // the LAN prefix holding it
+    uint32_t lan = kNoLan;             // the LAN prefix holding it
+    std::span<const int64_t> members;  // whose port it is, on that LAN
     uint8_t size = 0;
     char text[kLongestText];
     std::string_view view() const { return {text, size}; }
   };
 
   void write(std::string_view text, const IpPrefix& term, uint32_t covering,
-             uint32_t lan);
+             uint32_t lan, std::span<const int64_t> members);
   void append_route(std::string_view text, uint32_t id);
   // Appends the records of the peering LANs `term` meets, `holding` the one
-  // holding it; false when none.
+  // holding it and `members` those whose port it is there; false when none.
   bool append_lans(std::string_view text, const IpPrefix& term,
-                   uint32_t holding);
+                   uint32_t holding, std::span<const int64_t> members);
   // The members whose port `term` is, on LAN prefix `holding`.
   std::span<const int64_t> members(const IpPrefix& term,
                                    uint32_t holding) const;

@@ -40,7 +40,7 @@ size_t AddressWalk::walk_lans(
   size_t visited = 0;
   if (std::optional<PeeringLan> holding = exchanges_->holding(term)) {
     size_t ports = 0;
-    if (term.is_address || term.bits == 128) {
+    if (is_one_address(term)) {
       exchanges_->visit_ports(term.first, holding->lan,
                               [&](const ExchangePort& port) {
                                 visit(*holding, &port);

@@ -15,10 +15,6 @@ constexpr const char* kLanColumns =
     "e.country FROM exchange_prefixes p LEFT JOIN exchanges e ON e.id = "
     "p.exchange ";
 
-bool full_length(const IpPrefix& term) {
-  return term.is_address || term.bits == 128;
-}
-
 }  // namespace
 
 ExchangeLookup::ExchangeLookup(sqlite3* db) : db_(db) {
@@ -141,7 +137,7 @@ size_t ExchangeLookup::count_inside(const IpPrefix& term) {
 LanMatch ExchangeLookup::match(const IpPrefix& term, size_t max_inside) {
   LanMatch match;
   match.holding = holding(term);
-  if (match.holding && full_length(term)) {
+  if (match.holding && is_one_address(term)) {
     visit_ports(term.first, match.holding->lan, [&](const ExchangePort& port) {
       if (match.ports.size() < kMaxNamedPorts) {
         match.ports.push_back(port);
