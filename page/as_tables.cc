@@ -148,12 +148,7 @@ std::string_view column_text(const AsProfile& profile,
                              const std::optional<DirectoryRow>& row,
                              std::string_view column) {
   if (!row) return {};
-  const auto at =
-      std::find(profile.columns.begin(), profile.columns.end(), column);
-  const size_t index = static_cast<size_t>(at - profile.columns.begin());
-  if (index >= row->size()) return {};
-  const auto* text = std::get_if<std::string>(&(*row)[index]);
-  return text ? std::string_view(*text) : std::string_view();
+  return tessarin::column_text(profile.columns, *row, column);
 }
 
 void append_neighbour_sections(std::string& out, const AsProfile& profile) {

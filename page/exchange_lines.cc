@@ -1,6 +1,5 @@
 #include "page/exchange_lines.h"
 
-#include <algorithm>
 #include <string_view>
 
 #include "base/text.h"
@@ -24,22 +23,13 @@ void append_lan(std::string& out, const PeeringLan& lan) {
   append_exchange_place(out, exchange);
 }
 
-std::string_view member_name(const AddressSearch& search, int64_t asn) {
-  const std::vector<std::string>& columns = search.origin_rows.columns;
-  const auto at = std::find(columns.begin(), columns.end(), "name");
-  const size_t index = static_cast<size_t>(at - columns.begin());
-  const DirectoryRow& row = origin_row(search, asn);
-  if (index >= row.size()) return {};
-  const auto* text = std::get_if<std::string>(&row[index]);
-  return text ? std::string_view(*text) : std::string_view();
-}
-
 // "port of AS64496 Example Net, 100 Gbit/s, route-server peer".
 void append_port(std::string& out, const ExchangePort& port,
                  const AddressSearch& search) {
   out += "port of ";
   append_asn_link(out, static_cast<uint32_t>(port.asn));
-  const std::string_view name = member_name(search, port.asn);
+  const std::string_view name = column_text(
+      search.origin_rows.columns, origin_row(search, port.asn), "name");
   if (!name.empty()) {
     out += ' ';
     append_cut_html(out, name, kMaxMemberNameText);
