@@ -1,25 +1,13 @@
 #include "lookup_tool/exchange_table.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "base/sqlite_handles.h"
+#include "lookups/address_ranges.h"
 #include "lookups/directory.h"
 #include "lookups/exchange_facts.h"
 
 namespace tessarin::lookup_tool {
-namespace {
-
-Address16 column_address(sqlite3_stmt* statement, int column) {
-  Address16 address{};
-  const void* bytes = sqlite3_column_blob(statement, column);
-  if (bytes != nullptr && sqlite3_column_bytes(statement, column) == 16) {
-    std::memcpy(address.data(), bytes, address.size());
-  }
-  return address;
-}
-
-}  // namespace
 
 ExchangeTable::ExchangeTable(sqlite3* db) {
   if (!has_exchange_tables(db)) return;

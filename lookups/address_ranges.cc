@@ -1,6 +1,7 @@
 #include "lookups/address_ranges.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "lookups/directory.h"
 
@@ -12,6 +13,15 @@ void bind_address(sqlite3* db, sqlite3_stmt* statement, int index,
       sqlite3_bind_blob(statement, index, address.data(),
                         static_cast<int>(address.size()), SQLITE_STATIC);
   if (code != SQLITE_OK) fail_directory(db, code, "bind address");
+}
+
+Address16 column_address(sqlite3_stmt* statement, int column) {
+  Address16 address{};
+  const void* bytes = sqlite3_column_blob(statement, column);
+  if (bytes != nullptr && sqlite3_column_bytes(statement, column) == 16) {
+    std::memcpy(address.data(), bytes, address.size());
+  }
+  return address;
 }
 
 void bind_bits(sqlite3* db, sqlite3_stmt* statement, int index, int bits) {

@@ -1,6 +1,7 @@
 // The pieces every lookup of the 16-byte address form shares
-// (base/ip_prefix.h): binding an address or a length to a statement, and
-// the ranges of first addresses that hold what lies inside a prefix.
+// (base/ip_prefix.h): binding an address or a length to a statement,
+// reading one back, and the ranges of first addresses that hold what lies
+// inside a prefix.
 #ifndef TESSARIN_LOOKUPS_ADDRESS_RANGES_H_
 #define TESSARIN_LOOKUPS_ADDRESS_RANGES_H_
 
@@ -18,6 +19,10 @@ namespace tessarin {
 // failure.
 void bind_address(sqlite3* db, sqlite3_stmt* statement, int index,
                   const Address16& address);
+
+// The 16-byte address in column `column` of the current result row; all
+// zeros when the column holds anything but 16 bytes.
+Address16 column_address(sqlite3_stmt* statement, int column);
 
 // Binds a prefix length. Throws Failure on an engine failure.
 void bind_bits(sqlite3* db, sqlite3_stmt* statement, int index, int bits);

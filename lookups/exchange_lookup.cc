@@ -1,7 +1,5 @@
 #include "lookups/exchange_lookup.h"
 
-#include <cstring>
-
 #include "lookups/address_ranges.h"
 #include "lookups/directory.h"
 
@@ -45,12 +43,7 @@ ExchangeLookup::ExchangeLookup(sqlite3* db) : db_(db) {
 
 void ExchangeLookup::read_lan(sqlite3_stmt* statement, PeeringLan& lan) {
   lan.prefix = column_string(statement, 0);
-  lan.first.fill(0);
-  const void* first = sqlite3_column_blob(statement, 1);
-  const int size = sqlite3_column_bytes(statement, 1);
-  if (first != nullptr && size == 16) {
-    std::memcpy(lan.first.data(), first, lan.first.size());
-  }
+  lan.first = column_address(statement, 1);
   lan.bits = sqlite3_column_int(statement, 2);
   lan.lan = sqlite3_column_int64(statement, 3);
   lan.exchange.id = sqlite3_column_int64(statement, 4);
