@@ -34,8 +34,8 @@ import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from bench import Console, keep_section, machine, table  # noqa: E402
-from lookup_tool import (console_exports, free_port, run_tool,  # noqa: E402
-                         same_bytes, sample_addresses)
+from lookup_tool import (free_port, sample_addresses,  # noqa: E402
+                         take_turns)
 
 SECTION = "## Internet exchange answers"
 MAPPED = bytes(10) + b"\xff\xff"
@@ -107,26 +107,10 @@ def lookups(build, db, runs, count, rng, ports, folder):
     addresses = sample_addresses(db, count - count // 10, rng)
     addresses += [rng.choice(ports) for _ in range(count // 10)]
     rng.shuffle(addresses)
-    terms = os.path.join(folder, "addresses.txt")
-    with open(terms, "w") as f:
-        f.write("\n".join(addresses) + "\n")
-    empty = os.path.join(folder, "empty.txt")
-    open(empty, "w").close()
-    tool = os.path.join(build, "tessarin-lookup")
-    tool_out = os.path.join(folder, "tool.csv")
-    console_out = os.path.join(folder, "console.csv")
-    run_tool(tool, db, terms, tool_out)  # warm the file cache
-    whole, load, console, statuses = [], [], [], set()
-    for turn in range(runs):
-        seconds, _, _, status = run_tool(tool, db, terms, tool_out)
-        whole.append(seconds)
-        statuses.add(status)
-        load.append(run_tool(tool, db, empty, os.devnull)[0])
-        if turn < max(1, min(runs, 2)):
-            console.append(console_exports(build, db, addresses, console_out))
+    whole, _, _, load, console, identical, tool_out = take_turns(
+        build, db, addresses, runs, 2, folder)
     whole_s, load_s = statistics.median(whole), statistics.median(load)
     console_s = statistics.median(console)
-    identical = statuses == {0} and same_bytes(tool_out, console_out)
     with open(tool_out, "rb") as f:
         lan_records = sum(1 for line in f if b",,," in line and
                           line.split(b",")[4] != b"")

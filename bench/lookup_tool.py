@@ -186,9 +186,15 @@ def same_bytes(a, b):
                 return True
 
 
-def run(build, db, runs, count, folder):
-    rng = random.Random(64496)
-    addresses = sample_addresses(db, count, rng)
+def take_turns(build, db, addresses, runs, console_runs, folder):
+    """Writes `addresses` one a line in `folder`, then runs tessarin-lookup
+    on them `runs` times, each followed by a run on an empty input and, the
+    first `console_runs` times, by the console's exports of the same
+    addresses: the tool's runs take turns with the console's, so that a busy
+    moment of the machine weighs on both alike. Returns the lists of whole
+    runs (seconds), processor seconds, peak memory, empty-input runs and
+    console runs, whether every run ended with status 0 and the tool's last
+    output equals the console's byte for byte, and that output's path."""
     terms = os.path.join(folder, "addresses.txt")
     with open(terms, "w") as f:
         f.write("\n".join(addresses) + "\n")
@@ -197,9 +203,6 @@ def run(build, db, runs, count, folder):
     tool = os.path.join(build, "tessarin-lookup")
     tool_out = os.path.join(folder, "tool.csv")
     console_out = os.path.join(folder, "console.csv")
-
-    # The runs of the tool take turns with the console's, so that a busy
-    # moment of the machine weighs on both alike.
     run_tool(tool, db, terms, tool_out)  # warm the file cache
     whole, cpu, peak, load, console, statuses = [], [], [], [], [], set()
     for turn in range(runs):
@@ -210,13 +213,21 @@ def run(build, db, runs, count, folder):
         peak.append(memory)
         statuses.add(status)
         load.append(run_tool(tool, db, empty, os.devnull)[0])
-        if turn < max(1, min(runs, 3)):
+        if turn < max(1, min(runs, console_runs)):
             console.append(console_exports(build, db, addresses, console_out))
+    identical = statuses == {0} and same_bytes(tool_out, console_out)
+    return whole, cpu, peak, load, console, identical, tool_out
+
+
+def run(build, db, runs, count, folder):
+    rng = random.Random(64496)
+    addresses = sample_addresses(db, count, rng)
+    whole, cpu, peak, load, console, identical, _ = take_turns(
+        build, db, addresses, runs, 3, folder)
     whole_s = statistics.median(whole)
     load_s = statistics.median(load)
     peak_bytes = max(peak)
     console_s = statistics.median(console)
-    identical = statuses == {0} and same_bytes(tool_out, console_out)
     share = routes_share(db)
     rate = count / whole_s
     rows = [
