@@ -6,6 +6,7 @@
 #include "page/asn_links.h"
 #include "page/cut_text.h"
 #include "page/exchange_words.h"
+#include "page/route_lines.h"
 
 namespace tessarin {
 namespace {
@@ -42,18 +43,12 @@ void append_inside(std::string& out, const LanMatch& lans) {
   const size_t named = lans.inside.size();
   const size_t total = named + lans.inside_left_out;
   if (total == 0) return;
-  out += grouped_number_text(total);
-  out +=
-      total == 1 ? " IX peering LAN inside it" : " IX peering LANs inside it";
-  if (named == 0) {
-    out += ", not named: the page&#39;s limit was reached before this term; ";
+  if (!append_limited_count(out, named, lans.inside_left_out,
+                            "IX peering LAN inside it",
+                            "IX peering LANs inside it", "named")) {
+    out += "; ";
     return;
   }
-  if (lans.inside_left_out > 0) {
-    out += " (the first " + grouped_number_text(named) + " named, " +
-           grouped_number_text(lans.inside_left_out) + " left out)";
-  }
-  out += ": ";
   for (const PeeringLan& lan : lans.inside) {
     append_lan(out, lan);
     out += "; ";

@@ -52,17 +52,11 @@ void append_more_specifics(std::string& out, const TermMatch& match) {
     return;
   }
   out += "; ";
-  out += grouped_number_text(total);
-  out += total == 1 ? " more specific route" : " more specific routes";
-  if (listed == 0) {
-    out += ", not listed: the page&#39;s limit was reached before this term";
+  if (!append_limited_count(out, listed, match.more_specifics_left_out,
+                            "more specific route", "more specific routes",
+                            "listed")) {
     return;
   }
-  if (match.more_specifics_left_out > 0) {
-    out += " (the first " + grouped_number_text(listed) + " listed, " +
-           grouped_number_text(match.more_specifics_left_out) + " left out)";
-  }
-  out += ": ";
   for (size_t i = 0; i < listed; ++i) {
     if (i > 0) out += "; ";
     append_route(out, match.more_specifics[i]);
@@ -70,6 +64,28 @@ void append_more_specifics(std::string& out, const TermMatch& match) {
 }
 
 }  // namespace
+
+bool append_limited_count(std::string& out, size_t listed, size_t left_out,
+                          std::string_view singular, std::string_view plural,
+                          std::string_view verb) {
+  const size_t total = listed + left_out;
+  out += grouped_number_text(total);
+  out += ' ';
+  out += total == 1 ? singular : plural;
+  if (listed == 0) {
+    out += ", not ";
+    out += verb;
+    out += ": the page&#39;s limit was reached before this term";
+    return false;
+  }
+  if (left_out > 0) {
+    out += " (the first " + grouped_number_text(listed) + " ";
+    out += verb;
+    out += ", " + grouped_number_text(left_out) + " left out)";
+  }
+  out += ": ";
+  return true;
+}
 
 std::string route_line(const TermRoutes& term, bool has_vrps,
                        std::string_view exchange_html) {

@@ -3,6 +3,7 @@
 #ifndef TESSARIN_PAGE_ROUTE_LINES_H_
 #define TESSARIN_PAGE_ROUTE_LINES_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,16 @@ namespace tessarin {
 // directory or the request escaped, every ASN a link (page/asn_links.h).
 std::string route_line(const TermRoutes& term, bool has_vrps,
                        std::string_view exchange_html = "");
+
+// Appends how many of a term's things there are ("3 more specific
+// routes"), `listed` of them on the page and `left_out` beyond its limit:
+// with those left out "(the first 10 listed, 5 left out)", then ": " before
+// the list; or, when none is listed, ", not listed: the page's limit was
+// reached before this term" (`verb` naming how they are listed). Returns
+// whether the list follows. `listed` + `left_out` must not be 0.
+bool append_limited_count(std::string& out, size_t listed, size_t left_out,
+                          std::string_view singular, std::string_view plural,
+                          std::string_view verb);
 
 // Said once above the lines when some routes inside the prefixes asked
 // about were counted but not listed.
