@@ -31,14 +31,28 @@ ExchangeLookup::ExchangeLookup(sqlite3* db) : db_(db) {
       db_,
       "SELECT address, asn, lan, speed, route_server, operational FROM "
       "exchange_ports WHERE first = ?1 AND lan = ?2 ORDER BY asn");
-  inside_ = prepare_directory_statement(
-      db_, std::string(kLanColumns) +
-               "WHERE p.first BETWEEN ?1 AND ?2 AND p.bits > ?3 ORDER BY "
-               "p.first, p.bits, p.lan");
-  count_ = prepare_directory_statement(
-      db_,
-      "SELECT count(*) FROM exchange_prefixes WHERE first BETWEEN ?1 AND ?2 "
-      "AND bits > ?3");
+}
+
+// Prepared on first use, as the route lookup's are: most searches are of
+// addresses alone, which never ask what lies inside them.
+sqlite3_stmt* ExchangeLookup::inside_statement() {
+  if (!inside_) {
+    inside_ = prepare_directory_statement(
+        db_, std::string(kLanColumns) +
+                 "WHERE p.first BETWEEN ?1 AND ?2 AND p.bits > ?3 ORDER BY "
+                 "p.first, p.bits, p.lan");
+  }
+  return inside_.get();
+}
+
+sqlite3_stmt* ExchangeLookup::count_statement() {
+  if (!count_) {
+    count_ = prepare_directory_statement(
+        db_,
+        "SELECT count(*) FROM exchange_prefixes WHERE first BETWEEN ?1 AND ?2 "
+        "AND bits > ?3");
+  }
+  return count_.get();
 }
 
 void ExchangeLookup::read_lan(sqlite3_stmt* statement, PeeringLan& lan) {
@@ -96,7 +110,7 @@ void ExchangeLookup::visit_ports(
 
 void ExchangeLookup::visit_inside(
     const IpPrefix& term, const std::function<bool(const PeeringLan&)>& visit) {
-  sqlite3_stmt* statement = inside_.get();
+  sqlite3_stmt* statement = inside_statement();
   ResetStatement reset_on_exit{statement};
   PeeringLan lan;
   for (const auto& [low, high] : ranges_inside(term)) {
@@ -112,7 +126,7 @@ void ExchangeLookup::visit_inside(
 }
 
 size_t ExchangeLookup::count_inside(const IpPrefix& term) {
-  sqlite3_stmt* statement = count_.get();
+  sqlite3_stmt* statement = count_statement();
   ResetStatement reset_on_exit{statement};
   size_t count = 0;
   for (const auto& [low, high] : ranges_inside(term)) {

@@ -86,14 +86,16 @@ class ExchangeLookup {
 
  private:
   size_t count_inside(const IpPrefix& term);
+  sqlite3_stmt* inside_statement();
+  sqlite3_stmt* count_statement();
   void read_lan(sqlite3_stmt* statement, PeeringLan& lan);
 
   sqlite3* db_;
   std::vector<int> lengths_;  // the stored lengths, longest first
   Statement at_;              // the LANs of one (first, bits)
   Statement ports_;           // the ports of one (first, lan)
-  Statement inside_;          // the LANs of a range of first, longer bits
-  Statement count_;           // how many there are
+  Statement inside_;  // the LANs of a range of first, longer bits; lazily
+  Statement count_;   // how many there are; lazily
 };
 
 }  // namespace tessarin
