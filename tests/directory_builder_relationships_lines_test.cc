@@ -79,6 +79,13 @@ TEST(DirectoryBuilderRelationshipLines, SkipsMalformedLinesAndCountsConflicts) {
        1,
        0,
        0},
+      // A file that opens with a line to skip is still a relationships file.
+      {"4|5|1|bgp\n1|2|-1\n",
+       {"line 1: the relation \"1\" is neither -1 nor 0"},
+       1,
+       0,
+       0},
+      {"3|3|0\n1|2|-1\n", {"line 1: AS3 is linked to itself"}, 1, 0, 0},
       // The largest ASN is a number like any other.
       {"4294967295|1|-1\n", {}, 1, 0, 0},
       // The same pair said again, either way round: a repeat when it

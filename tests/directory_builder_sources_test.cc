@@ -19,6 +19,7 @@ TEST(DirectoryBuilderSources, DetectsFormatFromTheFirstLines) {
   const std::optional<SourceFormat> ripe = SourceFormat::kRipeAsNames;
   const std::optional<SourceFormat> peeringdb = SourceFormat::kPeeringDbNet;
   const std::optional<SourceFormat> ranges = SourceFormat::kIpLocationAsn;
+  const std::optional<SourceFormat> links = SourceFormat::kAsRelationships;
   struct Case {
     std::string head;
     std::optional<SourceFormat> format;
@@ -32,6 +33,13 @@ TEST(DirectoryBuilderSources, DetectsFormatFromTheFirstLines) {
       {"16777216,16777471,13335,\"Cloudflare, Inc.\"\n", ranges},
       {"2001:200::,2001:200:1b9:ffff:ffff:ffff:ffff:ffff,2500,WIDE\n", ranges},
       {"1.0.0.0,1.0.0.255,13335", ranges},  // a head cut inside a line
+      {"# source:topology|BGP\n1|2|-1|bgp\n", links},
+      {"1|2|0\n", links},
+      // A first link the reader will skip still tells the file's kind.
+      {"# serial-2\n4|5|1|bgp\n1|2|-1|bgp\n", links},
+      {"3|3|0\n", links},
+      {"1|2|peer\n", std::nullopt},
+      {"1|2|-\n", std::nullopt},
       {"", std::nullopt},
       {"\n# only a comment\n", std::nullopt},
       {"13335", std::nullopt},

@@ -74,13 +74,16 @@ std::string judge_line(std::string_view line, LinkRecord& link) {
 }  // namespace
 
 bool looks_like_relationship_line(std::string_view line) {
-  // The numbers' range and the AS linked to itself are left to the reader,
-  // which counts such lines: only the shape tells a file apart.
+  // The numbers' range, a relation other than -1 or 0 and the AS linked to
+  // itself are left to the reader, which counts such lines: only the shape
+  // tells a file apart, so a file opening with one of them is still read.
   const Fields fields = split_fields(line);
+  std::string_view relation = fields.at[2];
+  if (relation.starts_with('-')) relation.remove_prefix(1);
   return (fields.count == 3 || fields.count == 4) && !fields.at[0].empty() &&
          is_ascii_digits(fields.at[0]) && !fields.at[1].empty() &&
-         is_ascii_digits(fields.at[1]) &&
-         (fields.at[2] == "-1" || fields.at[2] == "0");
+         is_ascii_digits(fields.at[1]) && !relation.empty() &&
+         is_ascii_digits(relation);
 }
 
 void read_as_relationships(std::FILE* file, const std::string& label,

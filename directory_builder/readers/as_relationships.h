@@ -14,9 +14,9 @@
 
 namespace tessarin::directory_builder {
 
-// True when `line` has the shape of a link line (two numbers and -1 or 0
-// separated by "|", and maybe a fourth field), so that a file is
-// recognised by its content.
+// True when `line` has the shape of a link line (two numbers and a
+// relation, which may be signed, separated by "|", and maybe a fourth
+// field), so that a file is recognised by its content.
 bool looks_like_relationship_line(std::string_view line);
 
 // Reads every line of `file`, plain, gzip- or bzip2-compressed, streaming,
