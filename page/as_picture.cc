@@ -34,9 +34,9 @@ constexpr int kBand = 84;
 constexpr int kEmptyBand = 30;
 constexpr int kCentreWidth = 280;
 constexpr int kCentreHeight = 76;
-constexpr int kPeersWidth = 230;
-constexpr int kPeersHeight = 40;
-constexpr int kPeersGap = 90;
+constexpr int kPeerNetworksWidth = 230;
+constexpr int kPeerNetworksHeight = 40;
+constexpr int kPeerNetworksGap = 90;
 
 // Code points of a name on a node, and in a node's tooltip: names are cut
 // short enough to fit their node in the theme's wide face.
@@ -46,7 +46,7 @@ constexpr size_t kTitleName = 200;
 // Texts longer than these many code points are squeezed to fit their box
 // (textLength): the longest ASNs and counts, which cannot be cut.
 constexpr size_t kLongAsn = 10;
-constexpr size_t kLongPeersWords = 20;
+constexpr size_t kLongPeerNetworksWords = 20;
 
 uint64_t count_of(int64_t value) {
   return static_cast<uint64_t>(std::max<int64_t>(value, 0));
@@ -239,16 +239,17 @@ void append_as_picture(std::string& out, const AsProfile& profile) {
     append_curve(out, box.centre_x(), box.y, edge_x(centre, box.centre_x()),
                  centre.y + centre.height);
   }
-  Box peers;
-  peers.width = kPeersWidth;
-  peers.height = kPeersHeight;
-  peers.x = centre.x + centre.width + kPeersGap;
-  peers.y = centre.y + (centre.height - kPeersHeight) / 2;
-  const int peers_middle = peers.y + kPeersHeight / 2;
+  Box peer_networks;
+  peer_networks.width = kPeerNetworksWidth;
+  peer_networks.height = kPeerNetworksHeight;
+  peer_networks.x = centre.x + centre.width + kPeerNetworksGap;
+  peer_networks.y = centre.y + (centre.height - kPeerNetworksHeight) / 2;
+  const int peer_networks_middle = peer_networks.y + kPeerNetworksHeight / 2;
   char line[96];
-  std::snprintf(line, sizeof line,
-                "<path class=\"as-line as-peer-line\" d=\"M%d %d H%d\"/>\n",
-                centre.x + centre.width, peers_middle, peers.x);
+  std::snprintf(
+      line, sizeof line,
+      "<path class=\"as-line as-peer-network-line\" d=\"M%d %d H%d\"/>\n",
+      centre.x + centre.width, peer_networks_middle, peer_networks.x);
   out += line;
 
   append_labels(out, providers_label, "Providers", "provider", "providers",
@@ -279,11 +280,12 @@ void append_as_picture(std::string& out, const AsProfile& profile) {
   out += "</a>\n";
 
   // The peer networks, counted: they can number in the thousands.
-  out += "<a class=\"as-peers\" href=\"#peer-networks\">";
-  append_rect(out, peers, 20);
-  append_text(out, "as-peers-count", peers.centre_x(), peers_middle + 5,
-              peer_networks_words(profile.peer_networks.total), kLongPeersWords,
-              kPeersWidth - 24);
+  out += "<a class=\"as-peer-networks\" href=\"#peer-networks\">";
+  append_rect(out, peer_networks, 20);
+  append_text(out, "as-peer-networks-count", peer_networks.centre_x(),
+              peer_networks_middle + 5,
+              peer_networks_words(profile.peer_networks.total),
+              kLongPeerNetworksWords, kPeerNetworksWidth - 24);
   out += "</a>\n</svg>\n";
 }
 

@@ -68,8 +68,8 @@ const pictureFacts = (page) => page.evaluate(() => {
         (a) =>
             [a.getAttribute('href'),
              [...a.querySelectorAll('text')].map((t) => t.textContent)]),
-    lines: svg.querySelectorAll('path.as-line:not(.as-peer-line)').length,
-    peers: svg.querySelector('a.as-peers').textContent,
+    lines: svg.querySelectorAll('path.as-line:not(.as-peer-network-line)').length,
+    peerNetworks: svg.querySelector('a.as-peer-networks').textContent,
     labels:
         [...svg.querySelectorAll('text.as-label')].map((t) => t.textContent),
     width: svg.getBoundingClientRect().width,
@@ -119,7 +119,7 @@ test(
           ['/as/64496', ['AS64496', 'Example Transit', 'customer cone 4']],
         ]);
         assert.equal(picture.lines, 5);
-        assert.equal(picture.peers, '1 peer network');
+        assert.equal(picture.peerNetworks, '1 peer network');
         assert.deepEqual(picture.labels, ['Providers: 2', 'Customers: 3']);
         const boxes = await page.evaluate(() => {
           const top = (href) =>
