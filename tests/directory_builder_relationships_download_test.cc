@@ -125,5 +125,26 @@ TEST(DirectoryBuilderRelationshipsDownload, OtherFailuresAreNoFallback) {
   }
 }
 
+// Twelve months back and no further: thirteen names asked for once each,
+// across the turn of a year whatever the month, and then a failure.
+TEST(DirectoryBuilderRelationshipsDownload, NoFileForAYearIsAFailure) {
+  TempDir dir;
+  SourceMirror mirror;
+  mirror.remove_body(SourceMirror::relationships_path(0));
+  const DownloadRun run =
+      run_download(dir.path(), mirror.args(dir.path() / "cache"));
+  EXPECT_EQ(run.status, 1);
+  for (int back = 0; back <= 12; ++back) {
+    const std::string path = SourceMirror::relationships_path(back);
+    SCOPED_TRACE(path);
+    ASSERT_EQ(mirror.requests(path).size(), 1u);
+    EXPECT_EQ(mirror.requests(path)[0].status, 404);
+  }
+  EXPECT_TRUE(mirror.requests(SourceMirror::relationships_path(13)).empty());
+  EXPECT_NE(run.err.find("relationships: cannot download"), std::string::npos)
+      << run.err;
+  EXPECT_FALSE(fs::exists(dir.path() / "asn.db"));
+}
+
 }  // namespace
 }  // namespace tessarin::testing
