@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/body_sink.h"
+
 namespace tessarin {
 
 // A body of several strings, sent one after the other under one
@@ -27,30 +29,6 @@ inline constexpr size_t kBodyPartSize = 1024 * 1024;
 // larger than that room still fits: that one part then grows.
 std::string& room_to_append(std::string& first, BodyParts& more,
                             size_t piece_room = 4096);
-
-// Where a body produced while it is sent goes. The producer appends to
-// text() and calls pass_on() after each piece; once text() holds a chunk's
-// worth the sink takes it over as it is and leaves text() empty (with a
-// buffer of its own again), so the whole body is never held at once.
-class BodySink {
- public:
-  explicit BodySink(size_t chunk_size) : chunk_size_(chunk_size) {}
-  virtual ~BodySink() = default;
-  std::string& text() { return text_; }
-  void pass_on() {
-    if (text_.size() >= chunk_size_) hand_over(text_);
-  }
-
- protected:
-  // Takes `text` over and leaves it empty; throws to stop the producer
-  // when the body cannot go on.
-  virtual void hand_over(std::string& text) = 0;
-  size_t chunk_size() const { return chunk_size_; }
-
- private:
-  const size_t chunk_size_;
-  std::string text_;
-};
 
 // Produces a whole body into `sink`; throws what the production throws. It
 // runs on a thread of its own after the handler has returned, so it must

@@ -1,6 +1,6 @@
 // The handlers of the AS page, "/as/<asn>", and of its machine answers,
 // "/as_json/<asn>" and "/export_links_csv": the path or form names the AS,
-// lookups/ reads it, page/ or as_answers.cc writes it.
+// lookups/ reads it, page/ writes it.
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,9 +9,9 @@
 #include "base/text.h"
 #include "lookups/as_profile.h"
 #include "lookups/as_walk.h"
+#include "page/as_answers.h"
 #include "page/as_page.h"
 #include "page/asn_links.h"
-#include "server/handlers/as_answers.h"
 #include "server/handlers/handlers.h"
 
 namespace tessarin {

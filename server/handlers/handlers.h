@@ -35,14 +35,14 @@ Answer export_ranges_csv(const Settings& settings, const Call& call);
 Answer as_page(const Settings& settings, const Call& call);
 
 // "/as_json/<asn>": the same facts as one JSON document, every neighbour
-// and route, written while it is sent (as_answers.h gives its layout); a
-// path that names no ASN gets 404 and a line of plain text.
+// and route, written while it is sent (page/as_answers.h gives its
+// layout); a path that names no ASN gets 404 and a line of plain text.
 Answer as_json(const Settings& settings, const Call& call);
 
 // "/export_links_csv": every link of the AS of the posted `asn` as
-// "AS<n>_links.csv" (as_answers.h gives its records), written while it is
-// sent; a missing `asn`, or one that names no ASN, gets 400 and a line of
-// plain text saying so.
+// "AS<n>_links.csv" (page/as_answers.h gives its records), written while
+// it is sent; a missing `asn`, or one that names no ASN, gets 400 and a
+// line of plain text saying so.
 Answer export_links_csv(const Settings& settings, const Call& call);
 
 // "/assets/<folder>/<file>": the file of page/asset_files.h at that path,

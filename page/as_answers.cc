@@ -1,4 +1,4 @@
-#include "server/handlers/as_answers.h"
+#include "page/as_answers.h"
 
 #include <limits>
 #include <string>

@@ -48,13 +48,13 @@
 // date of its data ("date_is": "data") or, where that is unknown, the day
 // it was fetched ("fetched"); "date" and "date_is" are null when neither
 // can be read, and the array is empty for a directory built from files.
-#ifndef TESSARIN_SERVER_HANDLERS_AS_ANSWERS_H_
-#define TESSARIN_SERVER_HANDLERS_AS_ANSWERS_H_
+#ifndef TESSARIN_PAGE_AS_ANSWERS_H_
+#define TESSARIN_PAGE_AS_ANSWERS_H_
 
 #include <cstdint>
 
+#include "base/body_sink.h"
 #include "lookups/as_walk.h"
-#include "server/handlers/answer_body.h"
 
 namespace tessarin {
 
@@ -74,4 +74,4 @@ void write_links_csv(AsWalk& walk, uint32_t asn, BodySink& sink);
 
 }  // namespace tessarin
 
-#endif  // TESSARIN_SERVER_HANDLERS_AS_ANSWERS_H_
+#endif  // TESSARIN_PAGE_AS_ANSWERS_H_
