@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -18,6 +19,7 @@
 #include "tests/http_exchange.h"
 #include "tests/in_process_console.h"
 #include "tests/links_fixture.h"
+#include "tests/peering_lan_fixture.h"
 #include "tests/route_fixture.h"
 
 namespace tessarin::testing {
@@ -324,9 +326,67 @@ TEST_F(AsRequests, ALinksExportWithoutAnAsIsRefused) {
   EXPECT_EQ(padded.body, kMiddleCsv);
 }
 
+// Past every limit of the page, the document and the CSV still hold every
+// neighbour, route and port.
+TEST(AsAnswers, EveryEntryPastThePageLimits) {
+  TempDir dir;
+  const fs::path file = dir.path() / "asn.db";
+  run_sql(file, "CREATE TABLE asn (asn, name, type, location);");
+  std::vector<LinkLine> lines = customers_of(kMiddleAs, 70000, 1003);
+  for (int i = 0; i < 1001; ++i) lines.push_back({kMiddleAs, 80000 + i, true});
+  lines.push_back({64496, kMiddleAs});
+  write_links(file, lines);
+  write_routes(file, host_routes(1002, kMiddleAs, 1, 50), {true, true, true});
+  std::vector<PortLine> ports;
+  for (int i = 1; i <= 1002; ++i) {
+    ports.push_back(
+        {"10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256), 10,
+         1, kMiddleAs});
+  }
+  ports.push_back({"10.9.0.1", 20, 2, kMiddleAs});
+  write_exchanges(file, {{1, "A-IX", "", ""}, {2, "B-IX", "", ""}},
+                  {{"10.0.0.0/16", 10, 1}, {"10.9.0.0/24", 20, 2}}, ports);
+  Settings settings;
+  settings.db_file = file.string();
+  InProcessConsole console(settings);
+
+  const HttpReply json = request(console.port(), "GET", "/as_json/64500");
+  ASSERT_EQ(json.status, 200);
+  const nlohmann::json facts = nlohmann::json::parse(json.body);
+  struct Case {
+    const char* member;
+    size_t entries;
+  } cases[] = {
+      {"providers", 1}, {"customers", 1003}, {"peer_networks", 1001},
+      {"routes", 1002}, {"exchanges", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.member);
+    EXPECT_EQ(facts.at(c.member).size(), c.entries);
+  }
+  EXPECT_EQ(facts["customers"].back()["asn"], 71002);
+  EXPECT_EQ(facts["exchanges"][0]["ports"].size(), 1002u);
+  EXPECT_EQ(facts["exchanges"][1]["ports"].size(), 1u);
+
+  const HttpReply csv = post(console.port(), "/export_links_csv", "asn=64500");
+  ASSERT_EQ(csv.status, 200);
+  size_t records = 0;
+  for (size_t at = csv.body.find("\r\n"); at != std::string::npos;
+       at = csv.body.find("\r\n", at + 2)) {
+    ++records;
+  }
+  EXPECT_EQ(records, 1u + 1 + 1003 + 1001);  // the header, then every link
+}
+
+// `request` with the server asked to close the connection once it has
+// answered, so that reading to the end of the stream reads the whole answer.
+std::string with_connection_close(std::string request) {
+  return request.insert(request.find("\r\n") + 2, "Connection: close\r\n");
+}
+
 TEST(AsAnswers, AClientThatGoesAwayStopsTheWork) {
   // 300,000 peer networks with rows and 300,000 routes: some 40 MB of JSON
-  // and 35 MB of CSV, far more than the answer runs ahead and the sockets
+  // and 25 MB of CSV, far more than the answer runs ahead and the sockets
   // hold, so that only a writer that stops can end early.
   TempDir dir;
   const fs::path file = dir.path() / "asn.db";
@@ -356,24 +416,44 @@ TEST(AsAnswers, AClientThatGoesAwayStopsTheWork) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.request_line);
+    // The whole answer read, for the time its production takes here.
+    const auto whole_start = steady_clock::now();
+    const size_t whole = read_some_then_close(
+        console.port(), with_connection_close(c.request), SIZE_MAX);
+    const auto whole_time = steady_clock::now() - whole_start;
+    ASSERT_GT(whole, 20u * 1000 * 1000) << "the whole answer is too small";
+
     const size_t threads_before = thread_count();
     const size_t logged_before = console.log().size();
     const size_t taken =
         read_some_then_close(console.port(), c.request, 256 * 1024);
+    const auto closed = steady_clock::now();
     ASSERT_GE(taken, 256u * 1024) << "the answer ended early";
     const std::string cut_off = std::string("\"") + c.request_line +
                                 "\" 200 - answer cut off: the "
                                 "client closed the connection after ";
-    const auto deadline = steady_clock::now() + std::chrono::seconds(10);
+    // The work is over when its read transaction is; the request's thread
+    // lingers a little longer, for the heap's trim after every answer.
+    const auto deadline = closed + std::chrono::seconds(10);
     while (steady_clock::now() < deadline &&
            (console.log().find(cut_off, logged_before) == std::string::npos ||
-            !exclusive_lock_free(file) || thread_count() > threads_before)) {
+            !exclusive_lock_free(file))) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const auto stop_time = steady_clock::now() - closed;
+    while (steady_clock::now() < deadline && thread_count() > threads_before) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_NE(console.log().find(cut_off, logged_before), std::string::npos)
         << console.log().substr(logged_before);
     EXPECT_TRUE(exclusive_lock_free(file)) << "a read transaction was left";
     EXPECT_LE(thread_count(), threads_before) << "a thread was left running";
+    // A writer that went on to the end would hold its read transaction
+    // for about as long as the whole answer took.
+    EXPECT_LT(stop_time, whole_time / 2)
+        << "stopped after " << std::chrono::duration<double>(stop_time).count()
+        << " s; the whole answer took "
+        << std::chrono::duration<double>(whole_time).count() << " s";
   }
 }
 
