@@ -19,7 +19,6 @@
 #include "tests/http_exchange.h"
 #include "tests/in_process_console.h"
 #include "tests/links_fixture.h"
-#include "tests/peering_lan_fixture.h"
 #include "tests/route_fixture.h"
 
 namespace tessarin::testing {
@@ -331,21 +330,7 @@ TEST_F(AsRequests, ALinksExportWithoutAnAsIsRefused) {
 TEST(AsAnswers, EveryEntryPastThePageLimits) {
   TempDir dir;
   const fs::path file = dir.path() / "asn.db";
-  run_sql(file, "CREATE TABLE asn (asn, name, type, location);");
-  std::vector<LinkLine> lines = customers_of(kMiddleAs, 70000, 1003);
-  for (int i = 0; i < 1001; ++i) lines.push_back({kMiddleAs, 80000 + i, true});
-  lines.push_back({64496, kMiddleAs});
-  write_links(file, lines);
-  write_routes(file, host_routes(1002, kMiddleAs, 1, 50), {true, true, true});
-  std::vector<PortLine> ports;
-  for (int i = 1; i <= 1002; ++i) {
-    ports.push_back(
-        {"10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256), 10,
-         1, kMiddleAs});
-  }
-  ports.push_back({"10.9.0.1", 20, 2, kMiddleAs});
-  write_exchanges(file, {{1, "A-IX", "", ""}, {2, "B-IX", "", ""}},
-                  {{"10.0.0.0/16", 10, 1}, {"10.9.0.0/24", 20, 2}}, ports);
+  write_large_as_directory(file);
   Settings settings;
   settings.db_file = file.string();
   InProcessConsole console(settings);
@@ -358,7 +343,7 @@ TEST(AsAnswers, EveryEntryPastThePageLimits) {
     size_t entries;
   } cases[] = {
       {"providers", 1}, {"customers", 1003}, {"peer_networks", 1001},
-      {"routes", 1002}, {"exchanges", 2},
+      {"routes", 1002}, {"exchanges", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.member);
@@ -366,7 +351,8 @@ TEST(AsAnswers, EveryEntryPastThePageLimits) {
   }
   EXPECT_EQ(facts["customers"].back()["asn"], 71002);
   EXPECT_EQ(facts["exchanges"][0]["ports"].size(), 1002u);
-  EXPECT_EQ(facts["exchanges"][1]["ports"].size(), 1u);
+  EXPECT_EQ(facts["exchanges"][1]["ports"].size(), 2u);
+  EXPECT_EQ(facts["exchanges"][2]["ports"].size(), 1u);
 
   const HttpReply csv = post(console.port(), "/export_links_csv", "asn=64500");
   ASSERT_EQ(csv.status, 200);

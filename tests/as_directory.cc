@@ -1,5 +1,8 @@
 #include "tests/as_directory.h"
 
+#include <string>
+#include <vector>
+
 #include "tests/fixture_db.h"
 #include "tests/links_fixture.h"
 #include "tests/peering_lan_fixture.h"
@@ -113,6 +116,28 @@ void write_as_directory(const std::filesystem::path& path,
     }
     write_sources(path, sources);
   }
+}
+
+void write_large_as_directory(const std::filesystem::path& path) {
+  run_sql(path, "CREATE TABLE asn (asn, name, type, location);");
+  std::vector<LinkLine> lines = customers_of(kMiddleAs, 70000, 1003);
+  for (int i = 0; i < 1001; ++i) lines.push_back({kMiddleAs, 80000 + i, true});
+  lines.push_back({64496, kMiddleAs});
+  write_links(path, lines);
+  write_routes(path, host_routes(1002, kMiddleAs, 1, 50), {true, true, true});
+  std::vector<PortLine> ports;
+  for (int i = 1; i <= 1002; ++i) {
+    ports.push_back(
+        {"10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256), 10,
+         1, kMiddleAs});
+  }
+  ports.push_back({"10.9.0.1", 20, 2, kMiddleAs});
+  ports.push_back({"10.9.0.2", 20, 2, kMiddleAs});
+  ports.push_back({"10.9.0.3", 30, 3, kMiddleAs});
+  write_exchanges(
+      path, {{1, "A-IX", "", ""}, {2, "B-IX", "", ""}, {3, "C-IX", "", ""}},
+      {{"10.0.0.0/16", 10, 1}, {"10.9.0.0/24", 20, 2}, {"10.9.0.0/24", 30, 3}},
+      ports);
 }
 
 }  // namespace tessarin::testing

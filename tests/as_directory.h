@@ -32,6 +32,14 @@ struct AsDirectoryShape {
 void write_as_directory(const std::filesystem::path& path,
                         AsDirectoryShape shape = {});
 
+// Writes into the new file `path` a directory where AS64500 is past every
+// limit of its page: one provider (AS64496), 1,003 customers (AS70000 up,
+// equal cones), 1,001 peer networks (AS80000 up), 1,002 routes (host routes
+// from 10.0.0.0) and 1,005 ports: 1,002 at A-IX (10.0.0.1 up, LAN 10), two at
+// B-IX and one at C-IX, whose LANs (20 and 30) share 10.9.0.0/24. No AS has
+// a row. Throws std::runtime_error when a statement fails.
+void write_large_as_directory(const std::filesystem::path& path);
+
 }  // namespace tessarin::testing
 
 #endif  // TESSARIN_TESTS_AS_DIRECTORY_H_

@@ -16,9 +16,6 @@
 #include "tests/as_directory.h"
 #include "tests/console_process.h"
 #include "tests/fixture_db.h"
-#include "tests/links_fixture.h"
-#include "tests/peering_lan_fixture.h"
-#include "tests/route_fixture.h"
 
 namespace tessarin::testing {
 namespace {
@@ -240,28 +237,7 @@ TEST(AsLookup, ListsPortsAtExchangesByExchangeThenLanAndAddress) {
 TEST(AsLookup, ListsAThousandOfEachAndCountsTheRest) {
   TempDir dir;
   const fs::path file = dir.path() / "asn.db";
-  run_sql(file, "CREATE TABLE asn (asn, name, type, location);");
-  // 1,003 customers of equal cones, listed by ASN; 1,001 peer networks; a
-  // provider; 1,002 routes.
-  std::vector<LinkLine> lines = customers_of(kMiddleAs, 70000, 1003);
-  for (int i = 0; i < 1001; ++i) lines.push_back({kMiddleAs, 80000 + i, true});
-  lines.push_back({64496, kMiddleAs});
-  write_links(file, lines);
-  write_routes(file, host_routes(1002, kMiddleAs, 1, 50), {true, true, true});
-  // 1,002 ports at A-IX, from 10.0.0.1 up; then three at B-IX and C-IX.
-  std::vector<PortLine> ports;
-  for (int i = 1; i <= 1002; ++i) {
-    ports.push_back(
-        {"10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256), 10,
-         1, kMiddleAs});
-  }
-  ports.push_back({"10.9.0.1", 20, 2, kMiddleAs});
-  ports.push_back({"10.9.0.2", 20, 2, kMiddleAs});
-  ports.push_back({"10.9.0.3", 30, 3, kMiddleAs});
-  write_exchanges(
-      file, {{1, "A-IX", "", ""}, {2, "B-IX", "", ""}, {3, "C-IX", "", ""}},
-      {{"10.0.0.0/16", 10, 1}, {"10.9.0.0/24", 20, 2}, {"10.9.0.0/24", 30, 3}},
-      ports);
+  write_large_as_directory(file);
 
   const AsProfile profile = look_up_as(kMiddleAs, file.string());
   EXPECT_EQ(profile.counts.customers, 1003);
