@@ -32,7 +32,9 @@ constexpr char kNames[] =
 // without an id; a LAN of a missing exchange; a prefix that does not parse,
 // one of a missing LAN and one of the LAN that goes; ports of a missing LAN,
 // of another exchange's LAN, outside their LAN's prefix, without an ASN,
-// and one with a bad IPv4 and a good IPv6 address.
+// and one with a bad IPv4 and a good IPv6 address, whose own ASN (65550) is
+// not its network's (net 5, AS64496): the port's ASN is the one it counts
+// for.
 constexpr char kIx[] =
     R"([{"id": 1, "org_id": 10, "name": "Example-IX", "city": "Frankfurt",)"
     R"( "country": "DE", "media": "Ethernet", "proto_unicast": true},)"
@@ -57,7 +59,8 @@ constexpr char kNetIxLan[] =
     R"( "ipaddr6": null, "speed": 10000, "is_rs_peer": false, "operational": false},)"
     R"( {"ix_id": 2, "ixlan_id": 21, "asn": 64496, "ipaddr4": "198.51.100.7",)"
     R"( "ipaddr6": null, "speed": 1000, "is_rs_peer": false, "operational": true},)"
-    R"( {"ix_id": 1, "ixlan_id": 11, "asn": 65550, "ipaddr4": "192.0.2.300",)"
+    R"( {"net_id": 5, "ix_id": 1, "ixlan_id": 11, "asn": 65550,)"
+    R"( "ipaddr4": "192.0.2.300",)"
     R"( "ipaddr6": "2001:db8:11::20", "speed": 400000, "is_rs_peer": true,)"
     R"( "operational": true},)"
     R"( {"ix_id": 2, "ixlan_id": 21, "asn": 65551, "ipaddr4": "198.51.100.200",)"
