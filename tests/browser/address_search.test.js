@@ -74,8 +74,7 @@ test('an address search shows its lines and origins, then their ranges',
          assert.deepEqual(
              (await h.consoleLines(page)).slice(2),
              ['[INFO] 3 prefixes retrieved for AS64496']);
-         await page.screenshot(
-             {path: `${h.screenshotDir}/address_search.png`, fullPage: true});
+         await h.pageShot(page, `${h.screenshotDir}/address_search.png`);
        } finally {
          await page.close();
        }

@@ -193,14 +193,7 @@ test(
           nodeAsn: 'rgb(212, 181, 106)',
           line: 'rgb(153, 0, 0)',
         });
-        // The theme makes the body the scrolling box, so that a full-page
-        // shot would hold one screen of the page: the window grows to the
-        // page's height instead.
-        await page.setViewportSize({
-          width: 1280,
-          height: await page.evaluate(() => document.body.scrollHeight),
-        });
-        await page.screenshot({path: `${h.screenshotDir}/as_page.png`});
+        await h.pageShot(page, `${h.screenshotDir}/as_page.png`);
       } finally {
         await page.close();
       }

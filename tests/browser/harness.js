@@ -353,6 +353,20 @@ function freePort() {
 }
 
 // Interrupts a console from startConsole and waits for it to end.
+// A screenshot of the whole page into `file`. The theme makes the body the
+// scrolling box, so that a full-page shot would hold one screen of it: the
+// window grows to the page's height for the shot and is given back after.
+async function pageShot(page, file) {
+  const viewport = page.viewportSize();
+  await page.setViewportSize({
+    width: viewport.width,
+    height: await page.evaluate(() => Math.max(
+        document.body.scrollHeight, document.documentElement.scrollHeight)),
+  });
+  await page.screenshot({path: file});
+  await page.setViewportSize(viewport);
+}
+
 async function stopConsole(console) {
   if (console.exited !== null) return;
   const exited = new Promise((resolve) => console.child.on('exit', resolve));
@@ -373,6 +387,7 @@ module.exports = {
   freePort,
   test,
   screenshotDir,
+  pageShot,
   startBrowser,
   searchByName,
   row,

@@ -106,8 +106,7 @@ for (const c of visits) {
                         .maxWidth),
           '1140px');
       // To be set beside the same page with the public hosts reachable.
-      await page.screenshot(
-          {path: path.join(h.screenshotDir, `${c.shot}.png`), fullPage: true});
+      await h.pageShot(page, path.join(h.screenshotDir, `${c.shot}.png`));
       const seen = await requests();
       const documents = seen.filter((s) => !s.includes(' /assets/'));
       const assets = seen.filter((s) => s.includes(' /assets/'));
