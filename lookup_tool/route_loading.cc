@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "base/sqlite_handles.h"
+#include "lookups/address_ranges.h"
 #include "lookups/directory.h"
 #include "lookups/route_lookup.h"
 
@@ -53,14 +54,6 @@ std::string_view column_text(sqlite3_stmt* statement, int column) {
       reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
   if (text == nullptr) return {};
   return {text, static_cast<size_t>(sqlite3_column_bytes(statement, column))};
-}
-
-void bind_key(sqlite3* db, sqlite3_stmt* statement, int index,
-              const Address16& key) {
-  const int code =
-      sqlite3_bind_blob(statement, index, key.data(),
-                        static_cast<int>(key.size()), SQLITE_STATIC);
-  if (code != SQLITE_OK) fail_directory(db, code, "bind address");
 }
 
 template <typename Key>
@@ -130,8 +123,8 @@ class SegmentReader {
 void SegmentReader::read(const Address16& low, const Address16* high) {
   sqlite3_stmt* rows = high != nullptr ? between_.get() : from_.get();
   sqlite3_reset(rows);
-  bind_key(db_, rows, 1, low);
-  if (high != nullptr) bind_key(db_, rows, 2, *high);
+  bind_address(db_, rows, 1, low);
+  if (high != nullptr) bind_address(db_, rows, 2, *high);
   unsigned char current[16] = {};
   int current_bits = -1;
   bool current_kept = false;
